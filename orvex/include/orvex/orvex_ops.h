@@ -1,0 +1,51 @@
+/* The exported operations, each described once.
+ *
+ *   ORVEX_OP(name, handle_name, (parameters), (arguments))
+ *       name(parameters) on the implicit reader and handle_name(VEL_HANDLE, parameters),
+ *       both forwarding to the worker nameHnd(VEL_HANDLE, parameters).
+ *   ORVEX_OP0(name, handle_name)            the same for an operation without parameters.
+ *   ORVEX_KEYED(name, (parameters), (arguments))
+ *       a card-memory operation in its four key modes: name(..., key_index), name_AKM1(...),
+ *       name_AKM2(...), name_PK(..., provided_key) and their M forms, all forwarding to
+ *       nameHnd(VEL_HANDLE, parameters, key mode).
+ *   ORVEX_SOLO(return type, name, (parameters))  an export with no handle form, written by hand.
+ *
+ * The includer defines the four macros; this file has no include guard on purpose. */
+
+/* Reader records and device list */
+ORVEX_SOLO(VEL_STATUS, ReaderOpen, (void))
+ORVEX_SOLO(VEL_STATUS, ReaderOpenM, (VEL_HANDLE *hnd))
+ORVEX_OP0(ReaderReset, ReaderResetM)
+ORVEX_OP0(ReaderClose, ReaderCloseM)
+ORVEX_SOLO(VEL_STATUS, ReaderList_UpdateAndGetCount, (uint32_t *count))
+ORVEX_SOLO(VEL_STATUS, ReaderList_GetSerialByIndex, (int32_t index, uint32_t *serial))
+ORVEX_SOLO(VEL_STATUS, ReaderList_GetSerialDescriptionByIndex, (int32_t index, uint8_t *serial_description))
+ORVEX_SOLO(VEL_STATUS, ReaderList_GetTypeByIndex, (int32_t index, uint32_t *reader_type))
+ORVEX_SOLO(VEL_STATUS, ReaderList_GetFTDISerialByIndex, (int32_t index, char **ftdi_serial))
+ORVEX_SOLO(VEL_STATUS, ReaderList_GetFTDIDescriptionByIndex, (int32_t index, char **ftdi_description))
+ORVEX_SOLO(VEL_STATUS, ReaderList_OpenByIndex, (int32_t index, VEL_HANDLE *hnd))
+ORVEX_SOLO(VEL_STATUS, ReaderList_OpenBySerial, (uint32_t serial, uint32_t reserved))
+
+/* Status text and error detail; library version */
+ORVEX_SOLO(char *, VEL_Status2String, (VEL_STATUS status))
+ORVEX_SOLO(void, error_get, (uint8_t *buffer, uint32_t *length))
+ORVEX_SOLO(uint32_t, GetDllVersion, (void))
+
+/* Reader identification and signalling */
+ORVEX_OP(GetReaderType, GetReaderTypeM, (uint32_t *reader_type), (reader_type))
+ORVEX_OP(GetReaderSerialNumber, GetReaderSerialNumberM, (uint32_t *serial_number), (serial_number))
+ORVEX_OP(GetReaderSerialDescription, GetReaderSerialDescriptionM, (uint8_t *serial_description),
+         (serial_description))
+ORVEX_OP(GetReaderHardwareVersion, GetReaderHardwareVersionM, (uint8_t *version_major, uint8_t *version_minor),
+         (version_major, version_minor))
+ORVEX_OP(GetReaderFirmwareVersion, GetReaderFirmwareVersionM, (uint8_t *version_major, uint8_t *version_minor),
+         (version_major, version_minor))
+ORVEX_OP(GetBuildNumber, GetBuildNumberM, (uint8_t *build), (build))
+ORVEX_OP(ReaderUISignal, ReaderUISignalM, (uint8_t light_mode, uint8_t sound_mode), (light_mode, sound_mode))
+ORVEX_OP0(ReaderSoftRestart, ReaderSoftRestartM)
+
+/* Card identification */
+ORVEX_OP(GetCardId, GetCardIdM, (uint8_t *card_type, uint32_t *card_serial), (card_type, card_serial))
+ORVEX_OP(GetCardIdEx, GetCardIdExM, (uint8_t *card_type, uint8_t *uid, uint8_t *uid_size),
+         (card_type, uid, uid_size))
+ORVEX_OP(GetKestraCardType, GetKestraCardTypeM, (uint8_t *card_type), (card_type))

@@ -1,0 +1,58 @@
+// Status text and the error detail store.
+#include <cstdio>
+#include <cstring>
+
+#include "orvex/orvex.h"
+
+namespace {
+
+const char *status_name(VEL_STATUS status) {
+  switch (status) {
+#define ORVEX_STATUS_CASE(name, value) \
+  case value:                          \
+    return #name;
+    ORVEX_STATUS_TABLE(ORVEX_STATUS_CASE)
+#undef ORVEX_STATUS_CASE
+    default:
+      return "UNDEFINED ERROR";
+  }
+}
+
+// Overwritten by every call; callers copy the text if they need it longer.
+char return_status_string[512];
+
+// Detail of the last error; nothing in the library fills it yet, so it reports length 0.
+uint8_t _error[10000];
+uint32_t _last_size;
+
+}  // namespace
+
+namespace orvex {
+
+void error_set(const uint8_t *bytes, uint32_t length) {
+  if (length > sizeof _error) length = sizeof _error;
+  std::memcpy(_error, bytes, length);
+  _last_size = length;
+}
+
+void error_clr() {
+  std::memset(_error, 0, sizeof _error);
+  _last_size = 0;
+}
+
+}  // namespace orvex
+
+extern "C" {
+
+char *ORVEX_API VEL_Status2String(VEL_STATUS status) {
+  std::snprintf(return_status_string, sizeof return_status_string, "[0x%02X (%i)] %s", status,
+                static_cast<int32_t>(status), status_name(status));
+  return return_status_string;
+}
+
+void ORVEX_API error_get(uint8_t *buffer, uint32_t *length) {
+  if (_last_size > 0) std::memcpy(buffer, _error, _last_size);
+  *length = _last_size;
+}
+
+}  // extern "C"

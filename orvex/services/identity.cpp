@@ -1,0 +1,79 @@
+// Who the reader is, and its light and sound signal.
+#include <cstring>
+
+#include "link/exchange.h"
+#include "services/workers.h"
+
+namespace orvex {
+namespace {
+
+constexpr Command kReaderType{0x10, 0, 0xAA, 0xCC};
+constexpr Command kSerialNumber{0x11, 0, 0xAA, 0xCC};
+constexpr Command kSerialDescription{0x40, 0, 0xAA, 0xCC};
+constexpr Command kFirmwareVersion{0x29, 0, 0x00, 0x00};
+constexpr Command kHardwareVersion{0x2A, 0, 0x00, 0x00};
+constexpr Command kBuildNumber{0x2B, 0, 0x00, 0x00};
+constexpr Command kUISignal{0x26, 0, 0x00, 0x00};
+
+uint32_t le32(const uint8_t *b) {
+  return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+// The reader's 32-bit values come as the first four data bytes of the answer's block; a shorter
+// block is a broken answer, not a value.
+VEL_STATUS read_word(VEL_HANDLE h, const Command &command, uint32_t *out) {
+  Exchange x(h, command);
+  VEL_STATUS s = x.block_in();
+  if (s != VEL_OK) return s;
+  if (x.in_length() < 4) return VEL_COMMUNICATION_ERROR;
+  *out = le32(x.in_data());
+  return VEL_OK;
+}
+
+VEL_STATUS read_version(VEL_HANDLE h, const Command &command, uint8_t *major, uint8_t *minor) {
+  Exchange x(h, command);
+  VEL_STATUS s = x.handshake();
+  if (s != VEL_OK) return s;
+  *major = x.value0();
+  if (minor != nullptr) *minor = x.value1();
+  return VEL_OK;
+}
+
+}  // namespace
+
+VEL_STATUS GetReaderTypeHnd(VEL_HANDLE hnd, uint32_t *reader_type) { return read_word(hnd, kReaderType, reader_type); }
+
+VEL_STATUS GetReaderSerialNumberHnd(VEL_HANDLE hnd, uint32_t *serial_number) {
+  return read_word(hnd, kSerialNumber, serial_number);
+}
+
+VEL_STATUS GetReaderSerialDescriptionHnd(VEL_HANDLE hnd, uint8_t *serial_description) {
+  Exchange x(hnd, kSerialDescription);
+  VEL_STATUS s = x.block_in();
+  if (s != VEL_OK) return s;
+  if (x.in_length() < 8) return VEL_COMMUNICATION_ERROR;
+  std::memcpy(serial_description, x.in_data(), 8);
+  return VEL_OK;
+}
+
+VEL_STATUS GetReaderHardwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
+  return read_version(hnd, kHardwareVersion, version_major, version_minor);
+}
+
+VEL_STATUS GetReaderFirmwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
+  return read_version(hnd, kFirmwareVersion, version_major, version_minor);
+}
+
+VEL_STATUS GetBuildNumberHnd(VEL_HANDLE hnd, uint8_t *build) { return read_version(hnd, kBuildNumber, build, nullptr); }
+
+VEL_STATUS ReaderUISignalHnd(VEL_HANDLE hnd, uint8_t light_mode, uint8_t sound_mode) {
+  Exchange x(hnd, kUISignal);
+  x.set_param0(light_mode);
+  x.set_param1(sound_mode);
+  return x.handshake();
+}
+
+// The reader has no restart command; the call is kept for callers that expect it.
+VEL_STATUS ReaderSoftRestartHnd(VEL_HANDLE) { return VEL_OK; }
+
+}  // namespace orvex
