@@ -1,0 +1,40 @@
+/* orvex-probe: opens the first reader, prints who it is and the card in its field.
+ * Written in C on purpose: it is also the check that orvex.h serves C callers. */
+#include <stdio.h>
+
+#include "orvex/orvex.h"
+
+static int report(const char *what, VEL_STATUS status) {
+  if (status != VEL_OK) printf("%-22s %s\n", what, VEL_Status2String(status));
+  return status == VEL_OK;
+}
+
+int main(void) {
+  printf("Orvex library version  0x%08X\n", (unsigned)GetDllVersion());
+  if (!report("ReaderOpen", ReaderOpen())) return 1;
+
+  uint32_t type = 0, serial = 0;
+  uint8_t description[9] = {0}, major = 0, minor = 0, build = 0;
+  if (report("GetReaderType", GetReaderType(&type))) printf("%-22s 0x%08X\n", "Reader type", (unsigned)type);
+  if (report("GetReaderSerialNumber", GetReaderSerialNumber(&serial)))
+    printf("%-22s %u\n", "Reader serial number", (unsigned)serial);
+  if (report("GetReaderSerialDescription", GetReaderSerialDescription(description)))
+    printf("%-22s %.8s\n", "Serial description", (const char *)description);
+  if (report("GetReaderHardwareVersion", GetReaderHardwareVersion(&major, &minor)))
+    printf("%-22s %u.%u\n", "Hardware version", major, minor);
+  if (report("GetReaderFirmwareVersion", GetReaderFirmwareVersion(&major, &minor)))
+    printf("%-22s %u.%u\n", "Firmware version", major, minor);
+  if (report("GetBuildNumber", GetBuildNumber(&build))) printf("%-22s %u\n", "Build number", build);
+
+  uint8_t card_type = 0, uid[10] = {0}, uid_size = 0;
+  VEL_STATUS s = GetCardIdEx(&card_type, uid, &uid_size);
+  if (s == VEL_NO_CARD) {
+    printf("%-22s none\n", "Card");
+  } else if (report("GetCardIdEx", s)) {
+    printf("%-22s type 0x%02X, UID ", "Card", card_type);
+    for (int i = 0; i < uid_size; ++i) printf("%02X", uid[i]);
+    printf("\n");
+  }
+  report("ReaderUISignal", ReaderUISignal(1, 1));
+  return report("ReaderClose", ReaderClose()) ? 0 : 1;
+}
