@@ -51,8 +51,24 @@ enum {
 #define FT_PARITY_NONE 0u
 #define FT_FLOW_NONE 0x0000u
 
+/* libftd2xx.so (Linux) specifics, beyond what the reader library relies on:
+ * - Device order: virtual devices (ftd2xx_virtual.h) in registration order, then FTDI ports found
+ *   in sysfs (by USB path and interface), then the ports named in ORVEX_SERIAL_PORTS (colon-separated
+ *   device paths; serial number = the path's base name, description = "Serial port <path>").
+ *   The list is rebuilt on every count and every open.
+ * - A device is open through one handle at a time; a second FT_Open gives FT_DEVICE_NOT_OPENED.
+ * - Handles are opaque, never-reused values; a closed or unknown handle (e.g. all ones) gives
+ *   FT_INVALID_HANDLE from every call.
+ * - Timeouts before FT_SetTimeouts: 300 ms read, 300 ms write. A timeout of 0 does not wait: the
+ *   call moves what it can at once (unlike the vendor driver, where 0 waits forever).
+ * - A vanished or hung-up port is FT_IO_ERROR at once, never a time-out.
+ * - FT_SetRts/FT_ClrRts fail with FT_IO_ERROR where the port has no modem lines (pseudo-terminals).
+ * - FT_ResetDevice purges both directions; FT_SetBitMode accepts only mode 0 (reset).
+ * - FT_SetFlowControl: FT_FLOW_NONE or 0x0100 (RTS/CTS); FT_SetDataCharacteristics: 7 or 8 bits,
+ *   stop bits 0 (one) or 2 (two), parity 0 none, 1 odd, 2 even. */
+
 /* Number only: arg1 -> uint32_t count. By index: arg1 = index cast to a pointer,
- * arg2 -> 64-byte buffer receiving the serial number or the description. */
+ * arg2 -> 64-byte buffer receiving the serial number or the description (cut to 63 characters). */
 FT_EXPORT FT_STATUS FTAPI FT_ListDevices(void *arg1, void *arg2, uint32_t flags);
 FT_EXPORT FT_STATUS FTAPI FT_Open(int32_t index, FT_HANDLE *handle);
 FT_EXPORT FT_STATUS FTAPI FT_Close(FT_HANDLE handle);

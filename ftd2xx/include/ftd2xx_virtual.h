@@ -27,11 +27,19 @@ typedef struct FTV_DEVICE {
   FT_STATUS (*set_baud_rate)(void *context, uint32_t baud_rate);
 } FTV_DEVICE;
 
+/* Callbacks run on the thread of the FT_* call, without any driver lock held; a null callback
+ * is a no-op that succeeds (a null write accepts all bytes, a null read delivers none).
+ * FT_ResetDevice reaches the device as purge(3). The other settings (data characteristics, flow
+ * control, latency timer, bit mode, timeouts) are checked but not passed on. Like a port, a
+ * device is open through one handle at a time. */
+
 /* Registers a device; it is listed before every serial port, in registration order.
  * Returns its id (>= 0), or -1 when the table (16 devices) is full. Any callback may be null. */
 FT_EXPORT int FTV_Register(const FTV_DEVICE *device);
 /* The device vanishes, as an unplugged reader does: it is no longer listed, and handles still
- * open on it fail every call with FT_IO_ERROR until closed. */
+ * open on it fail every call with FT_IO_ERROR until closed. Returns once callbacks already
+ * running on the device have returned (except one on the calling thread: a callback may
+ * unregister its own device), so the context may be freed afterwards. Ids are never reused. */
 FT_EXPORT void FTV_Unregister(int id);
 
 #ifdef __cplusplus
