@@ -103,7 +103,7 @@ TEST_F(PtyPort, OpensExclusivelyAndClosesOnce) {
 
 TEST_F(PtyPort, ConfiguresAsTheReaderLibraryDoes) {
   open_pty();
-  // Part 1.2, algorithm 2, at each of the three speeds the library tries.
+  // The port set-up the reader library makes when opening, at each of the three speeds it tries.
   for (uint32_t rate : {250000u, 1000000u, 125000u}) {
     SCOPED_TRACE(rate);
     EXPECT_EQ(FT_SetBitMode(handle_, 0, 0), FT_OK);
