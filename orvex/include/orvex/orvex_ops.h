@@ -49,3 +49,58 @@ ORVEX_OP(GetCardId, GetCardIdM, (uint8_t *card_type, uint32_t *card_serial), (ca
 ORVEX_OP(GetCardIdEx, GetCardIdExM, (uint8_t *card_type, uint8_t *uid, uint8_t *uid_size),
          (card_type, uid, uid_size))
 ORVEX_OP(GetKestraCardType, GetKestraCardTypeM, (uint8_t *card_type), (card_type))
+
+/* Card memory: blocks and linear data, value blocks, sector trailers */
+ORVEX_KEYED(BlockRead, (uint8_t *block_data, uint8_t block_address, uint8_t auth_mode),
+            (block_data, block_address, auth_mode))
+ORVEX_KEYED(BlockInSectorRead,
+            (uint8_t *block_data, uint8_t sector_address, uint8_t block_in_sector_address, uint8_t auth_mode),
+            (block_data, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(BlockWrite, (const uint8_t *block_data, uint8_t block_address, uint8_t auth_mode),
+            (block_data, block_address, auth_mode))
+ORVEX_KEYED(BlockInSectorWrite,
+            (const uint8_t *block_data, uint8_t sector_address, uint8_t block_in_sector_address, uint8_t auth_mode),
+            (block_data, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(LinearRead,
+            (uint8_t *linear_data, uint16_t linear_address, uint16_t linear_length, uint16_t *bytes_done,
+             uint8_t auth_mode),
+            (linear_data, linear_address, linear_length, bytes_done, auth_mode))
+ORVEX_KEYED(LinearWrite,
+            (const uint8_t *linear_data, uint16_t linear_address, uint16_t linear_length, uint16_t *bytes_done,
+             uint8_t auth_mode),
+            (linear_data, linear_address, linear_length, bytes_done, auth_mode))
+ORVEX_KEYED(LinearFormatCard,
+            (const uint8_t *new_key_a, uint8_t data_access, uint8_t trailer_access, uint8_t trailer_byte9,
+             const uint8_t *new_key_b, uint8_t *sectors_formatted, uint8_t auth_mode),
+            (new_key_a, data_access, trailer_access, trailer_byte9, new_key_b, sectors_formatted, auth_mode))
+ORVEX_KEYED(ValueBlockRead, (int32_t *value, uint8_t *value_address, uint8_t block_address, uint8_t auth_mode),
+            (value, value_address, block_address, auth_mode))
+ORVEX_KEYED(ValueBlockInSectorRead,
+            (int32_t *value, uint8_t *value_address, uint8_t sector_address, uint8_t block_in_sector_address,
+             uint8_t auth_mode),
+            (value, value_address, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(ValueBlockWrite, (int32_t value, uint8_t value_address, uint8_t block_address, uint8_t auth_mode),
+            (value, value_address, block_address, auth_mode))
+ORVEX_KEYED(ValueBlockInSectorWrite,
+            (int32_t value, uint8_t value_address, uint8_t sector_address, uint8_t block_in_sector_address,
+             uint8_t auth_mode),
+            (value, value_address, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(ValueBlockIncrement, (uint32_t delta, uint8_t block_address, uint8_t auth_mode),
+            (delta, block_address, auth_mode))
+ORVEX_KEYED(ValueBlockInSectorIncrement,
+            (uint32_t delta, uint8_t sector_address, uint8_t block_in_sector_address, uint8_t auth_mode),
+            (delta, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(ValueBlockDecrement, (uint32_t delta, uint8_t block_address, uint8_t auth_mode),
+            (delta, block_address, auth_mode))
+ORVEX_KEYED(ValueBlockInSectorDecrement,
+            (uint32_t delta, uint8_t sector_address, uint8_t block_in_sector_address, uint8_t auth_mode),
+            (delta, sector_address, block_in_sector_address, auth_mode))
+ORVEX_KEYED(SectorTrailerWrite,
+            (uint8_t addressing_mode, uint8_t trailer_address, const uint8_t *new_key_a, uint8_t block0_access,
+             uint8_t block1_access, uint8_t block2_access, uint8_t trailer_access, uint8_t trailer_byte9,
+             const uint8_t *new_key_b, uint8_t auth_mode),
+            (addressing_mode, trailer_address, new_key_a, block0_access, block1_access, block2_access,
+             trailer_access, trailer_byte9, new_key_b, auth_mode))
+ORVEX_KEYED(SectorTrailerWriteUnsafe,
+            (uint8_t addressing_mode, uint8_t trailer_address, const uint8_t *trailer_bytes, uint8_t auth_mode),
+            (addressing_mode, trailer_address, trailer_bytes, auth_mode))
