@@ -104,3 +104,43 @@ ORVEX_KEYED(SectorTrailerWrite,
 ORVEX_KEYED(SectorTrailerWriteUnsafe,
             (uint8_t addressing_mode, uint8_t trailer_address, const uint8_t *trailer_bytes, uint8_t auth_mode),
             (addressing_mode, trailer_address, trailer_bytes, auth_mode))
+
+/* Access-control card records */
+ORVEX_OP(tam_set_right_record, tam_set_right_recordM,
+         (uint8_t record_number, uint16_t first_reader, uint16_t last_reader, uint8_t start_hour,
+          uint8_t start_minute, uint8_t end_hour, uint8_t end_minute, const uint8_t *day_flags),
+         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute, day_flags))
+ORVEX_OP(tam_get_right_record, tam_get_right_recordM,
+         (uint8_t record_number, uint16_t *first_reader, uint16_t *last_reader, uint8_t *start_hour,
+          uint8_t *start_minute, uint8_t *end_hour, uint8_t *end_minute, uint8_t *day_flags),
+         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute, day_flags))
+ORVEX_OP(tam_erase_right_record, tam_erase_right_recordM, (uint8_t record_number), (record_number))
+ORVEX_OP(tam_set_validate_record, tam_set_validate_recordM,
+         (uint8_t begin_year, uint8_t begin_month, uint8_t begin_day, uint8_t begin_hour, uint8_t begin_minute,
+          uint8_t end_year, uint8_t end_month, uint8_t end_day, uint8_t end_hour, uint8_t end_minute),
+         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day, end_hour,
+          end_minute))
+ORVEX_OP(tam_get_validate_record, tam_get_validate_recordM,
+         (uint8_t *begin_year, uint8_t *begin_month, uint8_t *begin_day, uint8_t *begin_hour, uint8_t *begin_minute,
+          uint8_t *end_year, uint8_t *end_month, uint8_t *end_day, uint8_t *end_hour, uint8_t *end_minute),
+         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day, end_hour,
+          end_minute))
+ORVEX_OP(tam_set_card_type, tam_set_card_typeM, (uint8_t card_type), (card_type))
+ORVEX_OP(tam_get_card_type, tam_get_card_typeM, (uint8_t *card_type), (card_type))
+ORVEX_OP(tam_set_card_daily_duration, tam_set_card_daily_durationM, (uint16_t duration), (duration))
+ORVEX_OP(tam_get_card_daily_duration, tam_get_card_daily_durationM, (uint16_t *duration), (duration))
+ORVEX_OP(tam_set_card_total_duration, tam_set_card_total_durationM, (uint32_t duration), (duration))
+ORVEX_OP(tam_get_card_total_duration, tam_get_card_total_durationM, (uint32_t *duration), (duration))
+ORVEX_OP(tam_get_card_number, tam_get_card_numberM, (uint32_t *card_number), (card_number))
+ORVEX_OP(tam_get_credit_and_period_validity, tam_get_credit_and_period_validityM,
+         (int32_t *credit, int32_t *begin_year, int32_t *begin_month, int32_t *begin_day, int32_t *begin_hour,
+          int32_t *begin_minute, int32_t *end_year, int32_t *end_month, int32_t *end_day, int32_t *end_hour,
+          int32_t *end_minute),
+         (credit, begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day,
+          end_hour, end_minute))
+ORVEX_OP(tam_set_credit_and_period_validity, tam_set_credit_and_period_validityM,
+         (int32_t credit, int32_t begin_year, int32_t begin_month, int32_t begin_day, int32_t begin_hour,
+          int32_t begin_minute, int32_t end_year, int32_t end_month, int32_t end_day, int32_t end_hour,
+          int32_t end_minute),
+         (credit, begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day,
+          end_hour, end_minute))
