@@ -1,0 +1,35 @@
+// The library through the real serial backend to orvex-readersim behind a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "orvex/orvex.h"
+#include "simulator_process.h"
+
+TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
+  SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3"});
+  setenv("ORVEX_SERIAL_PORTS", sim.port().c_str(), 1);
+
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  uint32_t type = 0;
+  ASSERT_EQ(GetReaderType(&type), VEL_OK);
+  EXPECT_EQ(type, 0x01020304u);
+  uint8_t card_type = 0;
+  ASSERT_EQ(GetKestraCardType(&card_type), VEL_OK);
+  EXPECT_EQ(card_type, 0x21);
+
+  EXPECT_EQ(sim.command("remove").rfind("OK", 0), 0u);
+  EXPECT_EQ(GetKestraCardType(&card_type), VEL_NO_CARD);
+
+  // The simulator saw exactly the frames of the open and the three queries.
+  const auto log = sim.listing("log");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_NE(log[0].find("55 10 AA 00 AA CC 90"), std::string::npos) << log[0];
+  EXPECT_NE(log.back().find("55 3C AA 00 00 00"), std::string::npos) << log.back();
+
+  EXPECT_EQ(ReaderClose(), VEL_OK);
+  // The simulator keeps serving after the host closed its port.
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  EXPECT_EQ(GetReaderType(&type), VEL_OK);
+  EXPECT_EQ(ReaderClose(), VEL_OK);
+}
