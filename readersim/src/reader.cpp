@@ -96,7 +96,7 @@ void Reader::send(const Reply &reply, uint8_t code) {
       frame = make_frame(kResponseHeader, code, kResponseTrailer, block_length, reply.v0, reply.v1);
       break;
     case Reply::Kind::kError:
-      frame = make_frame(kErrorHeader, reply.error, kErrorTrailer, block_length, 0, 0);
+      frame = make_frame(kErrorHeader, reply.error, kErrorTrailer, block_length, reply.v0, reply.v1);
       break;
   }
   std::vector<uint8_t> answer(frame.begin(), frame.end());

@@ -4,4 +4,5 @@
 
 #define READERSIM_COMMAND_FAMILIES(X) \
   X(identity)                         \
-  X(card_id)
+  X(card_id)                          \
+  X(card_memory)

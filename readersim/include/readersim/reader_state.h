@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "readersim/card.h"
+#include "readersim/card_memory.h"
 
 namespace readersim {
 
@@ -38,6 +39,7 @@ struct ReaderState {
   Identity identity;
   std::vector<Signal> signals;  // every signal given, oldest first
   std::optional<Card> card;     // the one card in the field, if any
+  StoredKeys stored_keys;       // card keys by key index
 };
 
 }  // namespace readersim
