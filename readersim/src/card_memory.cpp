@@ -18,7 +18,9 @@ std::size_t memory_size(uint8_t type) {
 Card new_card(uint8_t type, std::vector<uint8_t> uid) {
   if (!valid_uid_size(uid.size())) throw std::invalid_argument("card UID must be 4, 7 or 10 bytes");
   if (memory_size(type) == 0) throw std::invalid_argument("no card memory is modelled for this card type");
-  Card card{type, std::move(uid), {}};
+  Card card;
+  card.type = type;
+  card.uid = std::move(uid);
   ensure_memory(card);
   return card;
 }
@@ -32,9 +34,12 @@ void ensure_memory(Card &card) {
 Card card_from_dump(uint8_t type, std::span<const uint8_t> image) {
   if (memory_size(type) == 0 || image.size() != memory_size(type))
     throw std::invalid_argument("dump size does not fit the card type");
-  std::vector<uint8_t> uid = mifare::is_classic(type) ? std::vector<uint8_t>(image.begin(), image.begin() + 4)
-                                                      : type2::uid_of(image);
-  return Card{type, std::move(uid), std::vector<uint8_t>(image.begin(), image.end())};
+  Card card;
+  card.type = type;
+  card.uid = mifare::is_classic(type) ? std::vector<uint8_t>(image.begin(), image.begin() + 4)
+                                      : type2::uid_of(image);
+  card.memory.assign(image.begin(), image.end());
+  return card;
 }
 
 Card load_dump(uint8_t type, const std::string &path) {
