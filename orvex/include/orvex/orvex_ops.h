@@ -109,22 +109,26 @@ ORVEX_KEYED(SectorTrailerWriteUnsafe,
 ORVEX_OP(tam_set_right_record, tam_set_right_recordM,
          (uint8_t record_number, uint16_t first_reader, uint16_t last_reader, uint8_t start_hour,
           uint8_t start_minute, uint8_t end_hour, uint8_t end_minute, const uint8_t *day_flags),
-         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute, day_flags))
+         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute,
+          day_flags))
 ORVEX_OP(tam_get_right_record, tam_get_right_recordM,
          (uint8_t record_number, uint16_t *first_reader, uint16_t *last_reader, uint8_t *start_hour,
           uint8_t *start_minute, uint8_t *end_hour, uint8_t *end_minute, uint8_t *day_flags),
-         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute, day_flags))
+         (record_number, first_reader, last_reader, start_hour, start_minute, end_hour, end_minute,
+          day_flags))
 ORVEX_OP(tam_erase_right_record, tam_erase_right_recordM, (uint8_t record_number), (record_number))
 ORVEX_OP(tam_set_validate_record, tam_set_validate_recordM,
-         (uint8_t begin_year, uint8_t begin_month, uint8_t begin_day, uint8_t begin_hour, uint8_t begin_minute,
-          uint8_t end_year, uint8_t end_month, uint8_t end_day, uint8_t end_hour, uint8_t end_minute),
-         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day, end_hour,
-          end_minute))
+         (uint8_t begin_year, uint8_t begin_month, uint8_t begin_day, uint8_t begin_hour,
+          uint8_t begin_minute, uint8_t end_year, uint8_t end_month, uint8_t end_day, uint8_t end_hour,
+          uint8_t end_minute),
+         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day,
+          end_hour, end_minute))
 ORVEX_OP(tam_get_validate_record, tam_get_validate_recordM,
-         (uint8_t *begin_year, uint8_t *begin_month, uint8_t *begin_day, uint8_t *begin_hour, uint8_t *begin_minute,
-          uint8_t *end_year, uint8_t *end_month, uint8_t *end_day, uint8_t *end_hour, uint8_t *end_minute),
-         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day, end_hour,
-          end_minute))
+         (uint8_t *begin_year, uint8_t *begin_month, uint8_t *begin_day, uint8_t *begin_hour,
+          uint8_t *begin_minute, uint8_t *end_year, uint8_t *end_month, uint8_t *end_day,
+          uint8_t *end_hour, uint8_t *end_minute),
+         (begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day,
+          end_hour, end_minute))
 ORVEX_OP(tam_set_card_type, tam_set_card_typeM, (uint8_t card_type), (card_type))
 ORVEX_OP(tam_get_card_type, tam_get_card_typeM, (uint8_t *card_type), (card_type))
 ORVEX_OP(tam_set_card_daily_duration, tam_set_card_daily_durationM, (uint16_t duration), (duration))

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "readersim/access_records.h"
+
 namespace readersim {
 
 struct Card {
@@ -19,6 +21,7 @@ struct Card {
 
   // Further state that travels with the card (access-control records, value-block flags, ...)
   // goes here as members of its own type, added by the family that owns it.
+  AccessRecords access;
 };
 
 // Single-size, double-size and triple-size UIDs are the only ones a card can have.

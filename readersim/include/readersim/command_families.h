@@ -5,4 +5,5 @@
 #define READERSIM_COMMAND_FAMILIES(X) \
   X(identity)                         \
   X(card_id)                          \
-  X(card_memory)
+  X(card_memory)                      \
+  X(access_records)

@@ -1,0 +1,70 @@
+// The simulated reader's access-control commands in literal bytes, without the library.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "readersim/reader.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using readersim::Card;
+using readersim::Reader;
+
+Bytes talk(Reader &reader, const Bytes &bytes) {
+  reader.receive(bytes);
+  Bytes out(reader.pending());
+  reader.transmit(out);
+  return out;
+}
+
+Card card(std::vector<uint8_t> uid) {
+  Card c;
+  c.type = 0x21;
+  c.uid = std::move(uid);
+  return c;
+}
+
+const Bytes kNoCard = {0xEC, 0x08, 0xCE, 0x00, 0x00, 0x00, 0x31};
+const Bytes kParametersError = {0xEC, 0x0F, 0xCE, 0x00, 0x00, 0x00, 0x34};
+const Bytes kSetRight3 = {0x55, 0x50, 0xAA, 0x0A, 0x03, 0x00, 0xAD};
+const Bytes kGetRight3 = {0x55, 0x51, 0xAA, 0x00, 0x03, 0x00, 0xB4};
+
+}  // namespace
+
+TEST(TamFirmware, RightRecordOnTheCard) {
+  Reader reader;
+  reader.lay_card(card({0x04, 0xA1, 0xB2, 0xC3}));
+  // A fresh card's rights are erased.
+  EXPECT_EQ(talk(reader, kGetRight3), (Bytes{0xDE, 0x51, 0xED, 0x0A, 0x00, 0x00, 0x6F, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06}));
+  EXPECT_EQ(talk(reader, kSetRight3), (Bytes{0xAC, 0x50, 0xCA, 0x0A, 0x00, 0x00, 0x43}));
+  EXPECT_EQ(talk(reader, {0x10, 0x00, 0x13, 0x00, 0xE0, 0x01, 0xDE, 0x03, 0x1F, 0x27}),
+            (Bytes{0xDE, 0x50, 0xED, 0x00, 0x00, 0x00, 0x6A}));
+  EXPECT_EQ(talk(reader, kGetRight3), (Bytes{0xDE, 0x51, 0xED, 0x0A, 0x00, 0x00, 0x6F, 0x10, 0x00, 0x13, 0x00,
+                                             0xE0, 0x01, 0xDE, 0x03, 0x1F, 0x27}));
+  // The card number, unset, is the UID's first two bytes.
+  EXPECT_EQ(talk(reader, {0x55, 0x5A, 0xAA, 0x00, 0x00, 0x00, 0xAC}),
+            (Bytes{0xDE, 0x5A, 0xED, 0x03, 0x00, 0x00, 0x71, 0x04, 0xA1, 0xAC}));
+}
+
+// Nine rights, numbered 1 to 9: any other number is refused on the frame, before a block.
+TEST(TamFirmware, RightNumbersOutsideOneToNine) {
+  Reader reader;
+  reader.lay_card(card({0x04, 0xA1, 0xB2, 0xC3}));
+  EXPECT_EQ(talk(reader, {0x55, 0x50, 0xAA, 0x0A, 0x00, 0x00, 0xAC}), kParametersError);
+  EXPECT_EQ(talk(reader, {0x55, 0x51, 0xAA, 0x00, 0x0A, 0x00, 0xAB}), kParametersError);
+}
+
+TEST(TamFirmware, NoCardOnEveryCommand) {
+  Reader reader;
+  for (uint8_t code = 0x50; code <= 0x5C; ++code) {
+    Bytes frame{0x55, code, 0xAA, 0x00, 0x01, 0x00};
+    uint8_t x = 0;
+    for (uint8_t b : frame) x ^= b;
+    frame.push_back(static_cast<uint8_t>(x + 7));
+    EXPECT_EQ(talk(reader, frame), kNoCard) << int(code);
+  }
+  EXPECT_EQ(talk(reader, kSetRight3), kNoCard);
+}
