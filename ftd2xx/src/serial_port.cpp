@@ -53,7 +53,13 @@ FT_STATUS SerialPort::open(const PortInfo &info, std::unique_ptr<SerialPort> &po
   int fd = ::open(info.device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return FT_DEVICE_NOT_OPENED;
   // One owner per reader: TIOCEXCL keeps other users out, the lock also keeps root out.
-  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || orvex_tty_make_raw(fd) != 0) {
+  // A port whose lock another owner holds keeps that owner's exclusive mode.
+  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return FT_DEVICE_NOT_OPENED;
+  }
+  if (orvex_tty_make_raw(fd) != 0) {
+    ioctl(fd, TIOCNXCL);
     ::close(fd);
     return FT_DEVICE_NOT_OPENED;
   }
