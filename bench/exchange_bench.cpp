@@ -1,6 +1,7 @@
 // Time per exchange and per ReaderOpen against orvex-readersim behind a pseudo-terminal, beside
 // the protocol's floor: the 10 ms pause that opens every command plus the frame and block bytes at
-// 10 bits each on the line (8N1) at the opening speed.
+// 10 bits each on the line (8N1) at the opening speed. The simulator holds its answers for the
+// time the bytes would take on a real line, so the floor is one a real reader would set.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +46,7 @@ void row(const char *what, double measured, double floor) {
 
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
-  SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3"});
+  SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--line-timing"});
   setenv("ORVEX_SERIAL_PORTS", sim.port().c_str(), 1);
   if (ReaderOpen() != VEL_OK) {
     std::fprintf(stderr, "cannot open the simulated reader on %s\n", sim.port().c_str());
@@ -72,7 +73,5 @@ int main(int argc, char **argv) {
         return s;
       }),
       floor_ms(2, 19 + 14));
-  std::printf("A pseudo-terminal moves bytes without line timing, so the wire part of the floor is not\n"
-              "spent; ratios below 1 are possible and mean the pause dominates.\n");
   return 0;
 }

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --firmware M.m         firmware version (default 3.7)\n"
     "  --build N              firmware build number (default 42)\n"
     "  --idle-ms N            drop a frame or block left unfinished this long (default 8, 0: never)\n"
+    "  --line-timing          answer only after the bytes would have crossed a serial line at the\n"
+    "                         host's speed (for timing measurements)\n"
     "  --no-stdin             read no commands; run until SIGTERM or SIGINT\n"
     "  --help                 this text\n";
 
@@ -35,6 +37,7 @@ struct Options {
   std::vector<std::string> commands;  // console commands that set the reader up
   std::chrono::milliseconds idle{8};
   bool use_stdin = true;
+  bool line_timing = false;
 };
 
 // Exits with status 2 and a message on stderr for a bad command line.
@@ -53,6 +56,10 @@ Options parse_options(int argc, char **argv) {
     }
     if (option == "--no-stdin") {
       options.use_stdin = false;
+      continue;
+    }
+    if (option == "--line-timing") {
+      options.line_timing = true;
       continue;
     }
     if (i + 1 >= argc) usage_error("unknown option or missing value: " + option);
@@ -93,7 +100,7 @@ int main(int argc, char **argv) {
   if (!options.use_stdin) pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   try {
-    readersim::PtyHost host(shared, options.idle);
+    readersim::PtyHost host(shared, options.idle, options.line_timing);
     std::cout << "PORT " << host.port() << std::endl;
     host.start();
     if (options.use_stdin) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <exception>
 #include <system_error>
 #include <vector>
@@ -26,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PtyHost::PtyHost(SharedReader &reader, std::chrono::milliseconds idle) : reader_(reader), idle_(idle) {
+PtyHost::PtyHost(SharedReader &reader, std::chrono::milliseconds idle, bool line_timing)
+    : reader_(reader), idle_(idle), line_timing_(line_timing) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) fail("grantpt/unlockpt");
@@ -66,24 +68,31 @@ void PtyHost::stop() {
 void PtyHost::serve() {
   std::vector<uint8_t> unsent;
   auto last_activity = Clock::now();
+  auto send_at = Clock::now();  // with line timing: when the unsent answer has crossed the line
   while (true) {
     bool receiving = reader_.access()->receiving();
-    int timeout = -1;
-    if (receiving && idle_.count() > 0) {
-      auto left = idle_ - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_activity);
-      timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
+    // Wake for the receive time-out, or when a held answer is due; otherwise wait for the line.
+    std::optional<Clock::time_point> wake_at;
+    if (receiving && idle_.count() > 0) wake_at = last_activity + idle_;
+    const bool may_send = !unsent.empty() && Clock::now() >= send_at;
+    if (!unsent.empty() && !may_send) wake_at = wake_at ? std::min(*wake_at, send_at) : send_at;
+    timespec timeout{};
+    if (wake_at) {
+      const auto left = std::max(Clock::duration::zero(), *wake_at - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     }
-    pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
+    pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (may_send ? POLLOUT : 0)), 0},
                      {wake_[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    const int ready = ppoll(fds, 2, wake_at ? &timeout : nullptr, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
     if (ready == 0) {
-      reader_.access()->line_idle();
-      continue;
+      if (receiving && idle_.count() > 0 && Clock::now() - last_activity >= idle_) reader_.access()->line_idle();
+      if (unsent.empty() || Clock::now() < send_at) continue;
     }
     if (fds[0].revents & POLLIN) {
       uint8_t bytes[256];
@@ -102,12 +111,17 @@ void PtyHost::serve() {
         unsent.resize(start + reader->pending());
         reader->transmit(std::span(unsent).subspan(start));
         last_activity = Clock::now();
+        if (line_timing_ && speed && *speed > 0) {
+          const auto bits = 10.0 * static_cast<double>(static_cast<std::size_t>(count) + unsent.size() - start);
+          const auto on_line = std::chrono::duration<double>(bits / *speed);
+          send_at = std::max(send_at, last_activity) + std::chrono::duration_cast<Clock::duration>(on_line);
+        }
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       // Cannot happen while we hold the slave open; do not spin if it does.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!unsent.empty()) {
+    if (!unsent.empty() && Clock::now() >= send_at) {
       const ssize_t written = write(master_, unsent.data(), unsent.size());
       if (written > 0) {
         unsent.erase(unsent.begin(), unsent.begin() + written);

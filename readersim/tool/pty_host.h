@@ -12,8 +12,10 @@ namespace readersim {
 class PtyHost {
  public:
   // Opens the pseudo-terminal. A frame or block left unfinished for `idle` is dropped, as the
-  // firmware's receive time-out does (zero: never). Throws std::system_error.
-  PtyHost(SharedReader &reader, std::chrono::milliseconds idle);
+  // firmware's receive time-out does (zero: never). With `line_timing`, answers leave only after
+  // the time the bytes in and out would take on a serial line at the host's speed (10 bits a byte),
+  // since a pseudo-terminal itself moves them at once. Throws std::system_error.
+  PtyHost(SharedReader &reader, std::chrono::milliseconds idle, bool line_timing = false);
   ~PtyHost();
   PtyHost(const PtyHost &) = delete;
   PtyHost &operator=(const PtyHost &) = delete;
@@ -29,6 +31,7 @@ class PtyHost {
 
   SharedReader &reader_;
   std::chrono::milliseconds idle_;
+  bool line_timing_;
   int master_ = -1;
   int slave_ = -1;  // held open so that the host closing its side is no hang-up for us
   int wake_[2] = {-1, -1};
