@@ -1,0 +1,105 @@
+#include "access_rights_window.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QTimer>
+
+#include "data_module.h"
+#include "form_helpers.h"
+#include "login_window.h"
+#include "panel_status_bar.h"
+#include "room_preview_window.h"
+
+namespace portena {
+
+TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
+  buildFrame();
+
+  on(guard_, btnSetRightTimeSee, &QPushButton::clicked, this, [this] { btnSetRightTimeSeeClick(); });
+  on(guard_, btnPreviewErase, &QPushButton::clicked, this, [this] { btnPreviewEraseClick(); });
+  on(guard_, btnRoomPreview, &QPushButton::clicked, this, [this] { btnRoomPreviewClick(); });
+  on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+  on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
+
+  // The polling timer runs from the moment the window is made, through the login and every modal
+  // box, to the end of the program.
+  Timer = new QTimer(this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  Timer->setInterval(800);
+  on(guard_, Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+  Timer->start();
+
+  guard_.guard([this] { FormCreate(); });
+}
+
+TfrmAccessRights::~TfrmAccessRights() = default;
+
+void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms) {
+  login_ = &login;
+  data_ = &data;
+  rooms_ = &rooms;
+}
+
+void TfrmAccessRights::FormCreate() {
+  Conn = false;
+  // The caption is whatever appname gave, also when a later element fails.
+  struct Caption {
+    TfrmAccessRights &window;
+    ~Caption() { window.setWindowTitle(window.settings_.appName); }
+  } caption{*this};
+  ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
+}
+
+void TfrmAccessRights::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  bool logged_in = true;
+  guard_.guard([&] { logged_in = FormShow(); });
+  if (!logged_in) {
+    // The program ends here; the main window is never put on the screen.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    guard_.end(0);
+  }
+}
+
+bool TfrmAccessRights::FormShow() {
+  if (login_->exec() != QDialog::Accepted) return false;
+  raise();
+  activateWindow();
+  SetPeriodOfValidity();
+  data_->OpenDatabase(settings_.SqliteDbPath, settings_.SqlTableRoom);
+  RoomUpdate();
+  RoomChange();
+  return true;
+}
+
+void TfrmAccessRights::SetStatusBarValue(PanelStatusBar &bar, uint8_t panel, const QString &text) {
+  bar.setPanelText(panel, text);
+}
+
+void TfrmAccessRights::btnSetRightTimeSeeClick() {
+  pages_->setCurrentWidget(pnlSetRigthsDateTime);
+  SetStatusBarValue(*stbStatBar, 3, QString());
+}
+
+void TfrmAccessRights::btnPreviewEraseClick() {
+  pages_->setCurrentWidget(preview.pnlPreview);
+  SetStatusBarValue(*stbStatBar, 3, QString());
+}
+
+void TfrmAccessRights::btnRoomPreviewClick() {
+  rooms_->exec();
+}
+
+void TfrmAccessRights::btnExitClick() {
+  close();
+}
+
+}  // namespace portena

@@ -1,0 +1,159 @@
+// frmAccessRights: the main window. A menu column on the left, two stacked pages (the rights and
+// validity editors; the preview of a card's rights), the status bar with the reader's state, and
+// the 800 ms timer that drives the reader polling loop.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+
+#include "orvex/orvex.h"
+#include "settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QTableWidget;
+class QTimer;
+
+namespace portena {
+
+class PanelStatusBar;
+class ProgramGuard;
+class TDataModule1;
+class TfrmLogin;
+class TfrmRoomPreview;
+
+// The rights editor, left part of the rights-and-validity page.
+struct RightsEditor {
+  QFrame *pnlSetRights;
+  QLabel *lblSetRightsHeader;
+  QComboBox *cboSetRightsNr;
+  QComboBox *cboRoom;
+  QLineEdit *txtSetFirstReader;
+  QLineEdit *txtSetLastReader;
+  QComboBox *cboSetStartHour;
+  QComboBox *cboSetStartMinute;
+  QComboBox *cboSetEndHour;
+  QComboBox *cboSetEndMinute;
+  std::array<QCheckBox *, 7> chkWeekDays;  // chkWeekDay1 to chkWeekDay7
+  QCheckBox *chkWeekDay;                   // never shown; the weekday boxes share its name
+  QPushButton *btnSetRights;
+};
+
+// The validity editor, right part of the rights-and-validity page.
+struct ValidityEditor {
+  QFrame *pnlSetValidity;
+  QLabel *lblSetDateTimeHeader;
+  QDateEdit *SetStartDate;
+  QDateEdit *SetEndDate;
+  QComboBox *cboSetStartTimeHour;
+  QComboBox *cboSetStartTimeMin;
+  QComboBox *cboSetEndTimeHour;
+  QComboBox *cboSetEndTimeMin;
+  QPushButton *btnSetDateAndTimes;
+};
+
+// The page that lists, erases and reloads the rights on a card and shows its validity period.
+struct PreviewPage {
+  QFrame *pnlPreview;
+  QTableWidget *stgPreview;
+  QPushButton *btnLoadDataFromCard;
+  QPushButton *btnEraseRights;
+  QPushButton *btnEraseAllRights;
+  QPushButton *btnEditRights;
+  QPushButton *btnGetDateTimeValidity;
+  QLineEdit *txtGetStartDate;
+  QLineEdit *txtGetEndDate;
+  QLineEdit *txtGetStartTime;
+  QLineEdit *txtGetEndTime;
+};
+
+class TfrmAccessRights : public QMainWindow {
+ public:
+  // Builds the window, starts the timer and runs FormCreate; an error there goes to the top-level
+  // error box.
+  explicit TfrmAccessRights(ProgramGuard &guard);
+  ~TfrmAccessRights() override;
+
+  // The windows made after this one; the start sequence needs them when the window is shown.
+  void attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms);
+
+  void SetStatusBarValue(PanelStatusBar &bar, uint8_t panel, const QString &text);
+  PanelStatusBar &statusBar() const { return *stbStatBar; }
+  const Settings &settings() const { return settings_; }
+
+  // Reader polling (reader_loop.cpp).
+  void TimerTimer();
+  void ReaderLoop();
+  void SetFunctionOn(bool on);
+  void SetReaderOn(bool on);
+  bool FunctionOn() const { return FFunctionOn; }
+  bool ReaderOn() const { return FReaderOn; }
+  bool Connected() const { return Conn; }
+
+  // Start-up presets of both editors (editor_presets.cpp).
+  void SetPeriodOfValidity();
+  void FillRightControls();
+  void DayOfWeek(int count);
+
+  // Room selector (room_selector.cpp).
+  void RoomUpdate();
+  void RoomChange();
+
+  // The start sequence's show step; false when the login window was closed without a login.
+  bool FormShow();
+
+  void btnSetRightTimeSeeClick();
+  void btnPreviewEraseClick();
+  void btnRoomPreviewClick();
+  void btnExitClick();
+
+  RightsEditor rights{};
+  ValidityEditor validity{};
+  PreviewPage preview{};
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  void FormCreate();
+  void buildFrame();
+  void cboRoomChange();
+
+  ProgramGuard &guard_;
+  TfrmLogin *login_ = nullptr;
+  TDataModule1 *data_ = nullptr;
+  TfrmRoomPreview *rooms_ = nullptr;
+  Settings settings_;
+  bool shown_ = false;
+
+  bool FFunctionOn = false;
+  bool FReaderOn = false;
+  bool Conn = false;
+  uint8_t RowNr = 0;
+  VEL_STATUS FnStatus = VEL_OK;
+
+  QFrame *pnlMeni = nullptr;
+  QPushButton *btnSetRightTimeSee = nullptr;
+  QPushButton *btnPreviewErase = nullptr;
+  QPushButton *btnRoomPreview = nullptr;
+  QPushButton *btnExit = nullptr;
+  QFrame *pnlContainer = nullptr;
+  QStackedLayout *pages_ = nullptr;
+  QFrame *pnlSetRigthsDateTime = nullptr;
+  PanelStatusBar *stbStatBar = nullptr;
+  QTimer *Timer = nullptr;
+};
+
+// The page builders (access_rights_pages.cpp).
+RightsEditor build_rights_editor();
+ValidityEditor build_validity_editor();
+PreviewPage build_preview_page();
+
+}  // namespace portena

@@ -1,0 +1,28 @@
+#include "data_module.h"
+
+#include "room_statements.h"
+
+namespace portena {
+
+TDataModule1::TDataModule1()
+    : SQLConn(new SqlConnection(this)),
+      SQLTrans(new SqlTransaction(*SQLConn, this)),
+      quSobe(new SqlQuery(QStringLiteral("quSobe"), *SQLConn, *SQLTrans, this)),
+      quListaSoba(new SqlQuery(QStringLiteral("quListaSoba"), *SQLConn, *SQLTrans, this)),
+      myKveri(new SqlQuery(QStringLiteral("myKveri"), *SQLConn, *SQLTrans, this)),
+      dsSobe(new DataSource(QStringLiteral("dsSobe"), *quSobe, this)),
+      dsListaSoba(new DataSource(QStringLiteral("dsListaSoba"), *quListaSoba, this)) {
+  setObjectName(QStringLiteral("DataModule1"));
+}
+
+void TDataModule1::OpenDatabase(const QString &path, const QString &table) {
+  table_ = table;
+  SQLConn->setDatabaseName(path);
+  SQLConn->Open();
+  // The first list reads the configured table too, in the database's own order, until the first
+  // change in the rooms window reloads it sorted.
+  quListaSoba->setSQL(room_sql::select_all(table));
+  quListaSoba->Open();
+}
+
+}  // namespace portena

@@ -1,0 +1,31 @@
+// DataModule1: the rooms database's connection, transaction, queries and data sources.
+#pragma once
+
+#include <QObject>
+
+#include "sql_components.h"
+
+namespace portena {
+
+class TDataModule1 : public QObject {
+ public:
+  TDataModule1();
+
+  // Connects to the file at `path` and opens the rooms window's first list of `table`. Throws
+  // DatabaseError.
+  void OpenDatabase(const QString &path, const QString &table);
+  const QString &table() const { return table_; }
+
+  SqlConnection *SQLConn;
+  SqlTransaction *SQLTrans;
+  SqlQuery *quSobe;
+  SqlQuery *quListaSoba;
+  SqlQuery *myKveri;
+  DataSource *dsSobe;
+  DataSource *dsListaSoba;
+
+ private:
+  QString table_;
+};
+
+}  // namespace portena

@@ -1,0 +1,76 @@
+#include "login_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "decimal.h"
+#include "form_helpers.h"
+#include "orvex/orvex.h"
+
+namespace portena {
+namespace {
+
+constexpr uint8_t kOperatorBlock = 64;
+constexpr uint8_t KEY_INDEX = 5;
+
+}  // namespace
+
+int operator_card_number(const uint8_t (&block)[16]) {
+  return block[2] * 256 + block[3];
+}
+
+TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
+                     std::function<QString()> admin_card)
+    : btnLogin(named<QPushButton>("btnLogin", QStringLiteral("LOGOVANJE"))),
+      pnlLoginInfo(named<QLabel>("pnlLoginInfo")),
+      reader_busy_(std::move(reader_busy)),
+      admin_card_(std::move(admin_card)) {
+  setObjectName(QStringLiteral("frmLogin"));
+  setWindowTitle(QStringLiteral("- Logovanje -"));
+  // A title and nothing else: no close box, no system menu, no minimise or maximise box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(316, 147);
+  setModal(true);
+  fill_background(this, framework_colour(13092807));
+
+  QFont button_font(QStringLiteral("Arial"));
+  button_font.setPixelSize(16);
+  button_font.setBold(true);
+  btnLogin->setFont(button_font);
+  btnLogin->setCursor(Qt::PointingHandCursor);
+  btnLogin->setMinimumHeight(48);
+
+  QFont info_font(QStringLiteral("Arial Black"));
+  info_font.setPixelSize(16);
+  info_font.setBold(true);
+  pnlLoginInfo->setFont(info_font);
+  pnlLoginInfo->setAlignment(Qt::AlignCenter);
+  pnlLoginInfo->setFrameShape(QFrame::Panel);
+  pnlLoginInfo->setFrameShadow(QFrame::Sunken);
+  fill_background(pnlLoginInfo, Qt::white);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 14, 16, 14);
+  column->setSpacing(10);
+  column->addWidget(btnLogin);
+  column->addWidget(pnlLoginInfo, 1);
+
+  btnLogin->setAutoDefault(false);
+  on(guard, btnLogin, &QPushButton::clicked, this, [this] { btnLoginClick(); });
+}
+
+void TfrmLogin::btnLoginClick() {
+  if (reader_busy_()) return;
+  uint8_t block[16] = {};
+  // Key A from the reader's key slot 5: the key itself never passes through the program.
+  if (BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX) != VEL_OK) return;
+  const int expected = to_decimal(admin_card_(), QStringLiteral("The setting admincard in settings.xml"));
+  if (operator_card_number(block) == expected) {
+    accept();
+  } else {
+    pnlLoginInfo->setText(QStringLiteral("LOGOVANJE NIJE USPELO !"));
+  }
+}
+
+}  // namespace portena

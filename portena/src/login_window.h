@@ -1,0 +1,33 @@
+// frmLogin: the operator lays the operator card on the reader and presses "LOGOVANJE". Block 64
+// of the card, read with the key in the reader's key slot 5, carries the card's number.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace portena {
+
+class ProgramGuard;
+
+class TfrmLogin : public QDialog {
+ public:
+  // reader_busy tells whether a polling step is running; admin_card gives the admincard setting.
+  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<QString()> admin_card);
+
+  void btnLoginClick();
+
+  QPushButton *btnLogin;
+  QLabel *pnlLoginInfo;
+
+ private:
+  std::function<bool()> reader_busy_;
+  std::function<QString()> admin_card_;
+};
+
+// The card number in block 64: byte 2 is the high byte, byte 3 the low byte.
+int operator_card_number(const uint8_t (&block)[16]);
+
+}  // namespace portena

@@ -1,0 +1,254 @@
+#include "room_preview_window.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "data_module.h"
+#include "decimal.h"
+#include "form_helpers.h"
+#include "panel_status_bar.h"
+#include "portena_error.h"
+#include "room_statements.h"
+
+namespace portena {
+namespace {
+
+const QString kDatabaseError = QStringLiteral("Nastala je greska u radu sa bazom podataka.");
+const QString kDuplicateHint = QStringLiteral("Proverite da li ste mozda duplirali broj sobe");
+
+// A hidden panel with a heading, the three room fields and its two buttons.
+QFrame *room_panel(const char *name, const QString &title, QLineEdit *room, QLineEdit *first, QLineEdit *last,
+                   QPushButton *save, QPushButton *exit) {
+  auto *panel = named<QFrame>(name);
+  panel->setFrameShape(QFrame::StyledPanel);
+  auto *heading = new QLabel(title);
+  QFont font = heading->font();
+  font.setBold(true);
+  heading->setFont(font);
+  heading->setAlignment(Qt::AlignCenter);
+  auto *grid = new QGridLayout(panel);
+  grid->addWidget(heading, 0, 0, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("BROJ SOBE")), 1, 0);
+  grid->addWidget(new QLabel(QStringLiteral("PRVI CITAC")), 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("ZADNJI CITAC")), 1, 2);
+  grid->addWidget(room, 2, 0);
+  grid->addWidget(first, 2, 1);
+  grid->addWidget(last, 2, 2);
+  grid->addWidget(save, 3, 1);
+  grid->addWidget(exit, 3, 2);
+  panel->hide();
+  return panel;
+}
+
+}  // namespace
+
+TfrmRoomPreview::TfrmRoomPreview(ProgramGuard &guard, TDataModule1 &data, std::function<void()> rooms_changed)
+    : txtNewRoomNr(named<QLineEdit>("txtNewRoomNr")),
+      txtNewFirstReader(named<QLineEdit>("txtNewFirstReader")),
+      txtNewLastReader(named<QLineEdit>("txtNewLastReader")),
+      btnNewSave(named<QPushButton>("btnNewSave", QStringLiteral("SAVE"))),
+      btnNewExit(named<QPushButton>("btnNewExit", QStringLiteral("EXIT"))),
+      dgrRoom(named<QTableView>("dgrRoom")),
+      txtUpdateRoomNr(named<QLineEdit>("txtUpdateRoomNr")),
+      txtUpdateFirstReader(named<QLineEdit>("txtUpdateFirstReader")),
+      txtUpdateLastReader(named<QLineEdit>("txtUpdateLastReader")),
+      btnUpdate(named<QPushButton>("btnUpdate", QStringLiteral("SAVE"))),
+      btnExitEdit(named<QPushButton>("btnExitEdit", QStringLiteral("EXIT"))),
+      btnEdit(named<QPushButton>("btnEdit", QStringLiteral("EDIT"))),
+      btnNew(named<QPushButton>("btnNew", QStringLiteral("NOV UNOS"))),
+      btnDelete(named<QPushButton>("btnDelete", QStringLiteral("DELETE"))),
+      stbRoom(new PanelStatusBar(QStringLiteral("stbRoom"), {110, 50, 0})),
+      guard_(guard),
+      data_(data),
+      rooms_changed_(std::move(rooms_changed)) {
+  setObjectName(QStringLiteral("frmRoomPreview"));
+  setWindowTitle(QStringLiteral("- Pregled citaca po sobama -"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowStaysOnTopHint);
+  setFixedSize(340, 545);
+
+  pnlNew = room_panel("pnlNew", QStringLiteral("NOV UNOS"), txtNewRoomNr, txtNewFirstReader, txtNewLastReader,
+                      btnNewSave, btnNewExit);
+  pnlEditRoom = room_panel("pnlEditRoom", QStringLiteral("EDITOVANJE"), txtUpdateRoomNr, txtUpdateFirstReader,
+                           txtUpdateLastReader, btnUpdate, btnExitEdit);
+
+  data_.dsListaSoba->setHeaderData(1, Qt::Horizontal, QStringLiteral("BROJ SOBE"));
+  data_.dsListaSoba->setHeaderData(2, Qt::Horizontal, QStringLiteral("PRVI CITAC"));
+  data_.dsListaSoba->setHeaderData(3, Qt::Horizontal, QStringLiteral("ZADNJI CITAC"));
+  dgrRoom->setModel(data_.dsListaSoba);
+  dgrRoom->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dgrRoom->setSelectionMode(QAbstractItemView::SingleSelection);
+  dgrRoom->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dgrRoom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dgrRoom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  dgrRoom->verticalHeader()->hide();
+  dgrRoom->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The selection keeps its colour when the grid has no focus.
+  QPalette palette = dgrRoom->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  dgrRoom->setPalette(palette);
+  connect(data_.dsListaSoba, &QAbstractItemModel::modelReset, dgrRoom, [this] { dgrRoom->hideColumn(0); });
+
+  btnDelete->setEnabled(false);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnEdit);
+  buttons->addWidget(btnNew);
+  buttons->addWidget(btnDelete);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(pnlNew);
+  column->addWidget(dgrRoom, 1);
+  column->addWidget(pnlEditRoom);
+  column->addLayout(buttons);
+  column->addWidget(stbRoom);
+  stbRoom->setPanelText(0, QStringLiteral("UNETO :"));
+
+  on(guard_, btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
+  on(guard_, btnNewExit, &QPushButton::clicked, this, [this] { btnNewExitClick(); });
+  on(guard_, btnNewSave, &QPushButton::clicked, this, [this] { btnNewSaveClick(); });
+  on(guard_, btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+  on(guard_, btnExitEdit, &QPushButton::clicked, this, [this] { btnExitEditClick(); });
+  on(guard_, btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
+  on(guard_, btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+  connect(dgrRoom, &QTableView::clicked, this,
+          [this](const QModelIndex &index) { guard_.guard([&] { dgrRoomCellClick(index.row()); }); });
+}
+
+void TfrmRoomPreview::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) guard_.guard([this] { FormShow(); });
+}
+
+// The list is not reloaded here: until the first change it holds the list read at start.
+void TfrmRoomPreview::FormShow() {
+  data_.quListaSoba->Last();
+  showCount();
+}
+
+void TfrmRoomPreview::showCount() {
+  stbRoom->setPanelText(1, QString::number(data_.quListaSoba->RecordCount()));
+}
+
+void TfrmRoomPreview::RoomRefresh() {
+  SqlQuery *list = data_.quListaSoba;
+  list->Close();
+  list->setSQL(room_sql::select_ordered(data_.table()));
+  list->Open();
+  list->Last();
+  if (list->RecordCount() > 0) dgrRoom->selectRow(list->currentRow());
+  showCount();
+  ID = 0;
+  clicked_room_.clear();
+  // Delete acts on the row last clicked; after a reload there is none.
+  btnDelete->setEnabled(false);
+}
+
+void TfrmRoomPreview::btnNewClick() {
+  pnlNew->show();
+  txtNewRoomNr->setFocus();
+}
+
+void TfrmRoomPreview::btnNewExitClick() {
+  pnlNew->hide();
+}
+
+void TfrmRoomPreview::btnEditClick() {
+  pnlEditRoom->show();
+}
+
+void TfrmRoomPreview::btnExitEditClick() {
+  pnlEditRoom->hide();
+}
+
+void TfrmRoomPreview::dgrRoomCellClick(int row) {
+  if (row < 0 || row >= data_.quListaSoba->RecordCount()) return;
+  const QVariantList &values = data_.quListaSoba->rows().at(row);
+  btnDelete->setEnabled(true);
+  ID = values.value(0).toInt();
+  clicked_room_ = values.value(1).toString();
+  txtUpdateRoomNr->setText(values.value(1).toString());
+  txtUpdateFirstReader->setText(values.value(2).toString());
+  txtUpdateLastReader->setText(values.value(3).toString());
+}
+
+bool TfrmRoomPreview::change(const QString &hint) {
+  try {
+    data_.quListaSoba->ExecSQL();
+    data_.SQLTrans->Commit();
+    return true;
+  } catch (const DatabaseError &error) {
+    QString text = kDatabaseError + QLatin1Char('\n');
+    if (!hint.isEmpty()) text += hint + QLatin1Char('\n');
+    guard_.boxes().ask(this, {QStringLiteral("Greska !"), text + error.text(), MessageBox::Icon::Error,
+                              MessageBox::Buttons::Ok});
+    return false;
+  }
+}
+
+void TfrmRoomPreview::afterChange() {
+  RoomRefresh();
+  rooms_changed_();
+}
+
+void TfrmRoomPreview::btnNewSaveClick() {
+  SqlQuery *list = data_.quListaSoba;
+  list->Close();
+  list->setSQL(room_sql::insert_room(data_.table()));
+  list->setParam(QStringLiteral("soba"), txtNewRoomNr->text());
+  list->setParam(QStringLiteral("citac1"), txtNewFirstReader->text());
+  list->setParam(QStringLiteral("citac2"), txtNewLastReader->text());
+  const bool saved = change(kDuplicateHint);
+  afterChange();
+  // What the operator typed stays after a refusal, to be corrected rather than typed again.
+  if (saved) {
+    txtNewRoomNr->clear();
+    txtNewFirstReader->clear();
+    txtNewLastReader->clear();
+  }
+}
+
+// With ID 0 (no row clicked since the last reload) the statement changes no row.
+void TfrmRoomPreview::btnUpdateClick() {
+  SqlQuery *list = data_.quListaSoba;
+  list->Close();
+  list->setSQL(room_sql::update_room(data_.table()));
+  list->setParam(QStringLiteral("soba"), txtUpdateRoomNr->text());
+  list->setParam(QStringLiteral("citac1"), txtUpdateFirstReader->text());
+  list->setParam(QStringLiteral("citac2"), txtUpdateLastReader->text());
+  list->setParam(QStringLiteral("id"), ID);
+  change(kDuplicateHint);
+  afterChange();
+  ID = 0;
+}
+
+void TfrmRoomPreview::btnDeleteClick() {
+  // The question names the room that the statement deletes: the row last clicked.
+  const int room = to_decimal(clicked_room_, QStringLiteral("The room number"));
+  const MessageBox question{
+      QStringLiteral("Brisanje "),
+      QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),
+      MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
+  if (guard_.boxes().ask(this, question) == Answer::No) return;
+  SqlQuery *list = data_.quListaSoba;
+  list->Close();
+  list->setSQL(room_sql::delete_room(data_.table()));
+  list->setParam(QStringLiteral("ID"), ID);
+  change(QString());
+  afterChange();
+  btnDelete->setEnabled(false);
+}
+
+}  // namespace portena

@@ -1,0 +1,73 @@
+// frmRoomPreview: the rooms table, each room with the first and last reader of its doors. Lists,
+// adds, changes and deletes rooms; every change is committed at once and both lists reloaded.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace portena {
+
+class PanelStatusBar;
+class ProgramGuard;
+class TDataModule1;
+
+class TfrmRoomPreview : public QDialog {
+ public:
+  // rooms_changed refreshes the main window's room selector and reader range.
+  TfrmRoomPreview(ProgramGuard &guard, TDataModule1 &data, std::function<void()> rooms_changed);
+
+  void RoomRefresh();
+  void btnNewClick();
+  void btnNewExitClick();
+  void btnNewSaveClick();
+  void btnEditClick();
+  void btnExitEditClick();
+  void btnUpdateClick();
+  void btnDeleteClick();
+  void dgrRoomCellClick(int row);
+
+  int32_t id() const { return ID; }
+
+  QFrame *pnlNew;
+  QLineEdit *txtNewRoomNr;
+  QLineEdit *txtNewFirstReader;
+  QLineEdit *txtNewLastReader;
+  QPushButton *btnNewSave;
+  QPushButton *btnNewExit;
+  QTableView *dgrRoom;
+  QFrame *pnlEditRoom;
+  QLineEdit *txtUpdateRoomNr;
+  QLineEdit *txtUpdateFirstReader;
+  QLineEdit *txtUpdateLastReader;
+  QPushButton *btnUpdate;
+  QPushButton *btnExitEdit;
+  QPushButton *btnEdit;
+  QPushButton *btnNew;
+  QPushButton *btnDelete;
+  PanelStatusBar *stbRoom;
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  void FormShow();
+  void showCount();
+  // Runs one change of the rooms table and commits it; a database error is shown with `hint`
+  // between the fixed first line and the database's own message. Returns whether it succeeded.
+  bool change(const QString &hint);
+  void afterChange();
+
+  ProgramGuard &guard_;
+  TDataModule1 &data_;
+  std::function<void()> rooms_changed_;
+  int32_t ID = 0;
+  QString clicked_room_;  // room number of the row whose key is ID
+};
+
+}  // namespace portena

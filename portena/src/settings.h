@@ -1,0 +1,31 @@
+// The program's settings, read from settings.xml in the working directory. Texts are held as read;
+// numeric ones are converted where they are used.
+#pragma once
+
+#include <QString>
+
+namespace portena {
+
+struct Settings {
+  QString appName;
+  QString AdminCard;  // the operator card's number: never written to a log or shown
+  QString NumberOfRights;
+  QString StartHour;
+  QString StartMinute;
+  QString FinalHour;
+  QString FinalMinute;
+  QString DaysOfWeek;
+  QString SqliteDbName;
+  QString SqliteDbPath;
+  QString SqlTableRoom;
+};
+
+inline constexpr char kSettingsFile[] = "settings.xml";
+
+// Fills `settings` element by element in the file's documented order. Throws PortenaError with
+// "Ne postoji konfiguracioni fajl za ovaj program !" when the file is missing; with the file name
+// and line for a document that is not well-formed; with the element's name for one that is
+// missing or holds no text. Elements taken before the failing one stay filled.
+void ReadingXMLFile(const QString &path, Settings &settings);
+
+}  // namespace portena

@@ -1,0 +1,135 @@
+// The operator's login: block 64 of the card on the simulated reader, read with key slot 5.
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <memory>
+
+#include "login_window.h"
+#include "orvex/orvex.h"
+#include "portena_test_support.h"
+#include "readersim/virtual_reader.h"
+
+using namespace portena;
+using namespace portena_test;
+
+class LoginTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<readersim::VirtualReader> reader;
+  std::unique_ptr<Guarded> g;
+  std::unique_ptr<TfrmLogin> login;
+  QString adminCard = QStringLiteral("4660");
+  bool busy = false;
+
+  void layCard(uint8_t high, uint8_t low) { reader->reader()->lay_card(operator_card(high, low)); }
+  QString info() const { return login->pnlLoginInfo->text(); }
+
+ private Q_SLOTS:
+  void init() {
+    reader = std::make_unique<readersim::VirtualReader>();
+    reader->reader()->state().stored_keys.keys[5] = kOperatorKey;
+    g = std::make_unique<Guarded>();
+    adminCard = QStringLiteral("4660");
+    busy = false;
+    login = std::make_unique<TfrmLogin>(
+        g->guard, [this] { return busy; }, [this] { return adminCard; });
+    QCOMPARE(ReaderOpen(), VEL_OK);
+  }
+  void cleanup() {
+    login.reset();
+    ReaderClose();
+    reader.reset();
+  }
+
+  void window() {
+    QCOMPARE(login->objectName(), QStringLiteral("frmLogin"));
+    QCOMPARE(login->windowTitle(), QStringLiteral("- Logovanje -"));
+    QCOMPARE(login->size(), QSize(316, 147));
+    QVERIFY(!(login->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(login->windowFlags() & Qt::WindowSystemMenuHint));
+    QCOMPARE(login->btnLogin->text(), QStringLiteral("LOGOVANJE"));
+    QCOMPARE(info(), QString());
+  }
+
+  void cardNumber_data() {
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("operator card") << 0x12 << 0x34 << "4660" << true;
+    QTest::newRow("setting with leading zeros") << 0x12 << 0x34 << "004660" << true;
+    QTest::newRow("bytes swapped") << 0x34 << 0x12 << "4660" << false;
+    QTest::newRow("equal bytes") << 0x11 << 0x11 << "4369" << true;
+    QTest::newRow("other card") << 0x00 << 0x01 << "4660" << false;
+    QTest::newRow("highest number") << 0xFF << 0xFF << "65535" << true;
+  }
+  void cardNumber() {
+    QFETCH(int, high);
+    QFETCH(int, low);
+    QFETCH(QString, setting);
+    QFETCH(bool, accepted);
+    adminCard = setting;
+    layCard(static_cast<uint8_t>(high), static_cast<uint8_t>(low));
+    QSignalSpy spy(login.get(), &QDialog::accepted);
+    login->btnLogin->click();
+    QCOMPARE(spy.size(), accepted ? 1 : 0);
+    QCOMPARE(info(), accepted ? QString() : QStringLiteral("LOGOVANJE NIJE USPELO !"));
+    QVERIFY(g->boxes.shown.isEmpty());
+  }
+
+  void wrongCardThenTheRightOne() {
+    QSignalSpy spy(login.get(), &QDialog::accepted);
+    layCard(0x00, 0x07);
+    login->btnLogin->click();
+    QCOMPARE(info(), QStringLiteral("LOGOVANJE NIJE USPELO !"));
+    layCard(0x12, 0x34);
+    login->btnLogin->click();
+    QCOMPARE(spy.size(), 1);
+  }
+
+  // No card, a reader that is not open, a key slot that does not open sector 16, a polling step
+  // under way: the attempt ends without any message or change, and may be repeated.
+  void attemptsThatCannotRead_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("no card") << "no card";
+    QTest::newRow("reader not open") << "closed";
+    QTest::newRow("wrong key in slot 5") << "wrong key";
+    QTest::newRow("polling step running") << "busy";
+  }
+  void attemptsThatCannotRead() {
+    QFETCH(QString, situation);
+    if (situation != "no card") layCard(0x12, 0x34);
+    if (situation == "closed") ReaderClose();
+    if (situation == "wrong key")
+      reader->reader()->state().stored_keys.keys[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    busy = situation == "busy";
+    reader->reader()->clear_received();
+    QSignalSpy spy(login.get(), &QDialog::accepted);
+    login->btnLogin->click();
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(info(), QString());
+    QVERIFY(g->boxes.shown.isEmpty());
+    if (situation == "busy") QVERIFY(reader->reader()->received().empty());
+
+    busy = false;
+    if (situation == "closed") QCOMPARE(ReaderOpen(), VEL_OK);
+    if (situation == "wrong key") reader->reader()->state().stored_keys.keys[5] = kOperatorKey;
+    if (situation == "no card") layCard(0x12, 0x34);
+    login->btnLogin->click();
+    QCOMPARE(spy.size(), 1);
+  }
+
+  void settingThatIsNotANumber() {
+    adminCard = QStringLiteral("12x");
+    layCard(0x12, 0x34);
+    QSignalSpy spy(login.get(), &QDialog::accepted);
+    login->btnLogin->click();
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(g->boxes.shown.size(), 1);
+    QCOMPARE(g->boxes.shown[0].text,
+             QStringLiteral("The setting admincard in settings.xml is not a decimal integer"));
+  }
+};
+
+PORTENA_TEST_MAIN(LoginTest)
+#include "login_test.moc"

@@ -1,0 +1,115 @@
+// The polling step against the simulated reader: panel texts for a reader absent, plugged in,
+// unplugged while open, a card laid on and taken off, and no step while a card operation runs.
+#include <QTimer>
+#include <memory>
+
+#include "access_rights_window.h"
+#include "orvex/orvex.h"
+#include "panel_status_bar.h"
+#include "portena_test_support.h"
+#include "readersim/virtual_reader.h"
+
+using namespace portena;
+using namespace portena_test;
+
+class PollingTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Workspace> work;
+  std::unique_ptr<Guarded> g;
+  std::unique_ptr<TfrmAccessRights> window;
+
+  QString panel(int i) const { return window->statusBar().panelText(i); }
+  QStringList panels() const { return {panel(0), panel(1), panel(2), panel(3)}; }
+
+ private Q_SLOTS:
+  void init() {
+    work = std::make_unique<Workspace>();
+    work->writeSettings();
+    g = std::make_unique<Guarded>();
+    window = std::make_unique<TfrmAccessRights>(g->guard);
+    // The tests run the steps themselves, one at a time.
+    window->findChild<QTimer *>(QStringLiteral("Timer"))->stop();
+  }
+  void cleanup() {
+    window.reset();
+    ReaderClose();
+  }
+
+  void timerTicksEvery800msFromTheStart() {
+    Guarded other;
+    TfrmAccessRights fresh(other.guard);
+    auto *timer = fresh.findChild<QTimer *>(QStringLiteral("Timer"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 800);
+  }
+
+  void readerAbsentThenPluggedIn() {
+    window->TimerTimer();
+    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
+    QVERIFY(!window->Connected());
+
+    readersim::VirtualReader reader;
+    window->TimerTimer();
+    // Opened, checked and asked for a card in the same step.
+    QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
+    QVERIFY(window->Connected());
+    QVERIFY(!window->ReaderOn());
+  }
+
+  void cardOnAndOff() {
+    readersim::VirtualReader reader;
+    window->TimerTimer();
+    reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    reader.reader()->clear_received();
+    window->TimerTimer();
+    QCOMPARE(panel(1), QStringLiteral("CARD ON"));
+    // An open reader costs two commands a step: the reader-type check, then the card-type query.
+    QCOMPARE(reader.reader()->received().size(), std::size_t{2});
+    reader.reader()->remove_card();
+    window->TimerTimer();
+    QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
+  }
+
+  void unpluggedWhileOpen() {
+    readersim::VirtualReader reader;
+    reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    window->TimerTimer();
+    QCOMPARE(panel(1), QStringLiteral("CARD ON"));
+    reader.unplug();
+    window->TimerTimer();
+    // The step notices the loss and closes the reader; the panels wait for the next step.
+    QVERIFY(!window->Connected());
+    QCOMPARE(panels(), (QStringList{"CONNECTED", "CARD ON", "", ""}));
+    window->TimerTimer();
+    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "CARD ON", "", ""}));
+    reader.plug();
+    window->TimerTimer();
+    QCOMPARE(panels(), (QStringList{"CONNECTED", "CARD ON", "", ""}));
+  }
+
+  void noStepWhileACardOperationRuns() {
+    readersim::VirtualReader reader;
+    window->TimerTimer();
+    window->SetFunctionOn(true);
+    reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    reader.reader()->clear_received();
+    window->TimerTimer();
+    QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
+    QVERIFY(reader.reader()->received().empty());
+    window->SetFunctionOn(false);
+    window->TimerTimer();
+    QCOMPARE(panel(1), QStringLiteral("CARD ON"));
+  }
+
+  // The real timer drives the same step: no call of ours, the panel follows the reader.
+  void timerDrivesTheStep() {
+    readersim::VirtualReader reader;
+    window->findChild<QTimer *>(QStringLiteral("Timer"))->start();
+    QTRY_COMPARE_WITH_TIMEOUT(panel(0), QStringLiteral("CONNECTED"), 5000);
+  }
+};
+
+PORTENA_TEST_MAIN(PollingTest)
+#include "polling_test.moc"

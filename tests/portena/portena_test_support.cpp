@@ -1,0 +1,117 @@
+#include "portena_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+#include "readersim/card_memory.h"
+
+namespace portena_test {
+
+Answer ScriptedBoxes::ask(QWidget *, const MessageBox &box) {
+  shown.append(box);
+  if (!answers.isEmpty()) return answers.takeFirst();
+  switch (box.buttons) {
+    case MessageBox::Buttons::Ok:
+      return Answer::Ok;
+    case MessageBox::Buttons::ContinueOrEnd:
+      return Answer::Continue;
+    case MessageBox::Buttons::YesNo:
+      break;
+  }
+  return Answer::Closed;
+}
+
+Guarded::Guarded() : guard(boxes, [this](int code) { ended.append(code); }) {}
+
+Workspace::Workspace() : previous_(QDir::currentPath()) {
+  if (!dir_.isValid()) qFatal("no temporary directory");
+  QDir::setCurrent(dir_.path());
+}
+
+Workspace::~Workspace() {
+  QDir::setCurrent(previous_);
+}
+
+void Workspace::writeSettings(const QMap<QString, QString> &changes) {
+  QMap<QString, QString> values = kDefaultSettings;
+  for (auto it = changes.cbegin(); it != changes.cend(); ++it) values[it.key()] = it.value();
+  auto element = [&](const QString &name) {
+    return values.value(name).isEmpty() ? QString()
+                                        : QStringLiteral("<%1>%2</%1>").arg(name, values.value(name));
+  };
+  QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<config>\n");
+  for (const char *name : {"appname", "admincard", "numberofrights", "starthour", "startminute", "finalhour",
+                           "finalminute", "daysofweek"})
+    xml += QStringLiteral("  ") + element(QString::fromLatin1(name)) + QLatin1Char('\n');
+  xml += QStringLiteral("  <sqlitedbase>%1%2%3</sqlitedbase>\n</config>\n")
+             .arg(element("dbname"), element("dbpath"), element("tableroom"));
+  QFile file(path("settings.xml"));
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write settings.xml");
+  file.write(xml.toUtf8());
+}
+
+namespace {
+
+// Runs `work` on a connection of its own to rooms.db, apart from the program's.
+template <class Work>
+void with_database(const QString &path, Work work) {
+  const QString name = QStringLiteral("test-side");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (!db.open()) qFatal("cannot open the test database");
+    work(db);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+void Workspace::createRooms(const QList<std::array<int, 3>> &rooms, const QString &table) {
+  QFile schema(QStringLiteral(PORTENA_ROOMS_SCHEMA));
+  if (!schema.open(QIODevice::ReadOnly)) qFatal("cannot read the rooms schema");
+  QString create = QString::fromUtf8(schema.readAll());
+  create.replace(QStringLiteral("CREATE TABLE sobe"),
+                 QStringLiteral("CREATE TABLE \"%1\"").arg(QString(table).replace("\"", "\"\"")));
+  with_database(path("rooms.db"), [&](QSqlDatabase &db) {
+    QSqlQuery query(db);
+    if (!query.exec(create)) qFatal("schema: %s", qPrintable(query.lastError().text()));
+    for (const auto &room : rooms) {
+      query.prepare(QStringLiteral("INSERT INTO \"%1\" (BrojSobe, PrviCitac, ZadnjiCitac) VALUES (?, ?, ?)")
+                        .arg(QString(table).replace("\"", "\"\"")));
+      for (int value : room) query.addBindValue(value);
+      if (!query.exec()) qFatal("insert: %s", qPrintable(query.lastError().text()));
+    }
+  });
+}
+
+QStringList Workspace::storedRooms(const QString &table) const {
+  QStringList rooms;
+  with_database(path("rooms.db"), [&](QSqlDatabase &db) {
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT BrojSobe, PrviCitac, ZadnjiCitac FROM \"%1\"")
+                   .arg(QString(table).replace("\"", "\"\"")));
+    while (query.next())
+      rooms << QStringLiteral("%1:%2:%3")
+                   .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+  });
+  return rooms;
+}
+
+readersim::Card operator_card(uint8_t high, uint8_t low) {
+  readersim::Card card = readersim::new_card(0x22, {0x04, 0xA1, 0xB2, 0xC3});
+  uint8_t *block = card.memory.data() + 64 * 16;
+  for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
+  block[2] = high;
+  block[3] = low;
+  uint8_t *trailer = card.memory.data() + 67 * 16;
+  std::copy(kOperatorKey.begin(), kOperatorKey.end(), trailer);
+  return card;
+}
+
+}  // namespace portena_test

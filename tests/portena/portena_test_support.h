@@ -1,0 +1,85 @@
+// What Portena's tests share: scripted message boxes, a working directory with settings.xml and a
+// rooms database, the operator card, and the test main that runs under PortenaApplication.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+
+#include "message_boxes.h"
+#include "portena_application.h"
+#include "program_guard.h"
+#include "readersim/card.h"
+
+namespace portena_test {
+
+using portena::Answer;
+using portena::MessageBox;
+
+// Records every box; answers with the scripted answers in order, then Ok / Continue, and Closed
+// for a question nobody scripted.
+class ScriptedBoxes : public portena::MessageBoxes {
+ public:
+  Answer ask(QWidget *parent, const MessageBox &box) override;
+  QList<MessageBox> shown;
+  QList<Answer> answers;
+};
+
+// The boxes and the top-level error box; an end of the program is recorded, not carried out.
+struct Guarded {
+  Guarded();
+  ScriptedBoxes boxes;
+  QList<int> ended;
+  portena::ProgramGuard guard;
+};
+
+inline const QMap<QString, QString> kDefaultSettings = {{"appname", "Portena - test desk"},
+                                                        {"admincard", "4660"},
+                                                        {"numberofrights", "2"},
+                                                        {"starthour", "8"},
+                                                        {"startminute", "30"},
+                                                        {"finalhour", "16"},
+                                                        {"finalminute", "45"},
+                                                        {"daysofweek", "5"},
+                                                        {"dbname", "rooms.db"},
+                                                        {"dbpath", "rooms.db"},
+                                                        {"tableroom", "sobe"}};
+
+// A temporary working directory, made current; settings.xml and rooms.db are written on demand.
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  // settings.xml from the default settings with these changed; an empty value leaves the element out.
+  void writeSettings(const QMap<QString, QString> &changes = {});
+  // The database from the shipped schema, with the table renamed when asked, and these rooms
+  // (room, first reader, last reader) inserted in this order.
+  void createRooms(const QList<std::array<int, 3>> &rooms, const QString &table = QStringLiteral("sobe"));
+  // Rooms as stored: "room:first:last" in the database's own order.
+  QStringList storedRooms(const QString &table = QStringLiteral("sobe")) const;
+  QString path(const QString &name) const { return dir_.filePath(name); }
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// The key A of the operator card's sector 16 (blocks 64 to 67), also stored in the reader's key slot 5.
+inline constexpr std::array<uint8_t, 6> kOperatorKey = {0x4F, 0x50, 0x45, 0x52, 0x41, 0x54};
+
+// A MIFARE Classic 4K card (block 64 exists from 2K up) whose block 64 carries the card number in
+// bytes 2 (high) and 3 (low); the other bytes are filler that must not matter. Sector 16 is locked
+// with kOperatorKey.
+readersim::Card operator_card(uint8_t high, uint8_t low);
+
+}  // namespace portena_test
+
+#define PORTENA_TEST_MAIN(TestClass)             \
+  int main(int argc, char **argv) {              \
+    portena::PortenaApplication app(argc, argv); \
+    TestClass test;                              \
+    return QTest::qExec(&test, argc, argv);      \
+  }

@@ -1,0 +1,174 @@
+// Reading settings.xml, numbers in settings, table names in statements, and the top-level error box.
+#include "settings.h"
+
+#include <QFile>
+
+#include "decimal.h"
+#include "portena_error.h"
+#include "portena_test_support.h"
+#include "room_statements.h"
+
+using namespace portena;
+using namespace portena_test;
+
+namespace {
+
+// Writes settings.xml with this text and reads it; returns the error text, empty on success.
+QString read_text(Workspace &work, const QByteArray &xml, Settings &settings) {
+  QFile file(work.path("settings.xml"));
+  file.open(QIODevice::WriteOnly);
+  file.write(xml);
+  file.close();
+  try {
+    ReadingXMLFile(QStringLiteral("settings.xml"), settings);
+  } catch (const PortenaError &error) {
+    return error.text();
+  }
+  return {};
+}
+
+const QByteArray kBody =
+    "<admincard>0042</admincard><numberofrights>1</numberofrights><starthour>2</starthour>"
+    "<startminute>3</startminute><finalhour>4</finalhour><finalminute>5</finalminute><daysofweek>6</"
+    "daysofweek>"
+    "<sqlitedbase><dbname>x.db</dbname><dbpath>/data/rooms.db</dbpath><tableroom>sobe</tableroom></"
+    "sqlitedbase>";
+
+// A counter whose event handler fails; the error must stop at the application.
+class FailingObject : public QObject {
+ public:
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::User) throw PortenaError(QStringLiteral("handler failed"));
+    return QObject::event(event);
+  }
+};
+
+}  // namespace
+
+class SettingsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void readsFirstDirectChildOfAnyRoot() {
+    Workspace work;
+    Settings s;
+    // Root of any name, any order, first of a repeated element, other elements and nested ones ignored.
+    const QByteArray xml = "<?xml version=\"1.0\"?><whatever><other>1</other>" + kBody +
+                           "<group><appname>nested</appname></group>"
+                           "<appname>Desk A</appname><appname>Desk B</appname></whatever>";
+    QCOMPARE(read_text(work, xml, s), QString());
+    QCOMPARE(s.appName, QStringLiteral("Desk A"));
+    QCOMPARE(s.AdminCard, QStringLiteral("0042"));
+    QCOMPARE(s.DaysOfWeek, QStringLiteral("6"));
+    QCOMPARE(s.SqliteDbName, QStringLiteral("x.db"));
+    QCOMPARE(s.SqliteDbPath, QStringLiteral("/data/rooms.db"));
+    QCOMPARE(s.SqlTableRoom, QStringLiteral("sobe"));
+  }
+
+  void refusesBadDocuments_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not well-formed") << QByteArray("<r>\n<appname>A</appname>\n<admincard>1</r>")
+                                     << "settings.xml: not a well-formed XML document, line 3";
+    QTest::newRow("empty file") << QByteArray() << "settings.xml: not a well-formed XML document";
+    QTest::newRow("missing element") << QByteArray("<r>" + kBody + "</r>")
+                                     << "settings.xml: element <appname> is missing";
+    QTest::newRow("empty element") << QByteArray("<r><appname></appname>" + kBody + "</r>")
+                                   << "settings.xml: element <appname> (line 1) holds no text";
+    QTest::newRow("blank element") << QByteArray("<r><appname>\n  </appname>" + kBody + "</r>")
+                                   << "settings.xml: element <appname> (line 1) holds no text";
+    QTest::newRow("element instead of text") << QByteArray("<r><appname><b>A</b></appname>" + kBody + "</r>")
+                                             << "element <appname> (line 1) holds no text";
+    QTest::newRow("no database group")
+        << QByteArray("<r><appname>A</appname>" + kBody.left(kBody.indexOf("<sqlitedbase>")) + "</r>")
+        << "settings.xml: element <sqlitedbase> is missing";
+  }
+  void refusesBadDocuments() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, error);
+    Workspace work;
+    Settings s;
+    const QString text = read_text(work, xml, s);
+    QVERIFY2(text.contains(error), qPrintable(text));
+  }
+
+  void elementsBeforeTheFailingOneAreTaken() {
+    Workspace work;
+    Settings s;
+    QVERIFY(!read_text(work, "<r><appname>Desk</appname><admincard>7</admincard></r>", s).isEmpty());
+    QCOMPARE(s.appName, QStringLiteral("Desk"));
+    QCOMPARE(s.AdminCard, QStringLiteral("7"));
+  }
+
+  void missingFileHasTheProgramsOwnText() {
+    Workspace work;
+    Settings s;
+    try {
+      ReadingXMLFile(QStringLiteral("settings.xml"), s);
+      QFAIL("no error");
+    } catch (const PortenaError &error) {
+      QCOMPARE(error.text(), QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !"));
+    }
+  }
+
+  void decimals_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "4660" << true << 4660;
+    QTest::newRow("leading zeros") << "004660" << true << 4660;
+    QTest::newRow("blanks") << " 7 " << true << 7;
+    QTest::newRow("negative") << "-3" << true << -3;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("letters") << "12a" << false << 0;
+    QTest::newRow("hex") << "0x10" << false << 0;
+    QTest::newRow("fraction") << "1.5" << false << 0;
+    QTest::newRow("too large") << "99999999999" << false << 0;
+  }
+  void decimals() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    try {
+      QCOMPARE(to_decimal(text, QStringLiteral("The setting admincard")), value);
+      QVERIFY(valid);
+    } catch (const PortenaError &error) {
+      QVERIFY(!valid);
+      // The operator card's number is never shown.
+      QCOMPARE(error.text(), QStringLiteral("The setting admincard is not a decimal integer"));
+    }
+  }
+
+  void tableNameIsAQuotedIdentifier() {
+    QCOMPARE(quoted_identifier(QStringLiteral("sobe")), QStringLiteral("\"sobe\""));
+    QCOMPARE(
+        room_sql::select_ordered(QStringLiteral("x\"; DROP TABLE sobe; --")),
+        QStringList{QStringLiteral("SELECT * FROM \"x\"\"; DROP TABLE sobe; --\" ORDER BY BrojSobe ASC")});
+    QCOMPARE(room_sql::update_room(QStringLiteral("sobe")),
+             (QStringList{"UPDATE \"sobe\"", "SET BrojSobe=:soba,PrviCitac=:citac1,ZadnjiCitac=:citac2",
+                          "WHERE IDPrava=:id"}));
+  }
+
+  // An error thrown by an event handler is shown, the event is abandoned, and the operator's
+  // answer decides whether the program ends.
+  void uncaughtErrorReachesTheErrorBox() {
+    Guarded g;
+    static_cast<PortenaApplication *>(qApp)->setGuard(&g.guard);
+    FailingObject object;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&object, &event));
+    QCOMPARE(g.boxes.shown.size(), 1);
+    QCOMPARE(g.boxes.shown[0].text, QStringLiteral("handler failed"));
+    QCOMPARE(g.boxes.shown[0].title, QStringLiteral("Portena"));
+    QVERIFY(g.boxes.shown[0].buttons == MessageBox::Buttons::ContinueOrEnd);
+    QVERIFY(g.ended.isEmpty());
+
+    g.boxes.answers = {Answer::End};
+    QCoreApplication::sendEvent(&object, &event);
+    QCOMPARE(g.ended, QList<int>{1});
+    static_cast<PortenaApplication *>(qApp)->setGuard(nullptr);
+  }
+};
+
+PORTENA_TEST_MAIN(SettingsTest)
+#include "settings_test.moc"

@@ -1,0 +1,189 @@
+// The start sequence: settings read while the main window is made, the login first, then the
+// presets, the database and the room selector; and the ways the start can fail.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+
+#include "orvex/orvex.h"
+#include "panel_status_bar.h"
+#include "portena_forms.h"
+#include "portena_test_support.h"
+#include "readersim/virtual_reader.h"
+
+using namespace portena;
+using namespace portena_test;
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Workspace> work;
+  std::unique_ptr<readersim::VirtualReader> reader;
+  std::unique_ptr<Guarded> g;
+  std::unique_ptr<PortenaForms> forms;
+
+  TfrmAccessRights &main() { return forms->frmAccessRights; }
+
+  void make() {
+    forms = std::make_unique<PortenaForms>(g->guard);
+    main().findChild<QTimer *>(QStringLiteral("Timer"))->stop();
+  }
+
+  // Shows the main window as the event loop does; `in_login` runs inside the modal login window.
+  void start(std::function<void()> in_login) {
+    main().ReaderLoop();  // the tick that opens the reader
+    QTimer::singleShot(0, &forms->frmLogin, in_login);
+    main().show();
+  }
+  // Presses LOGOVANJE; returns whether the login window was up alone, the main window not yet on
+  // the screen.
+  bool logIn() {
+    const bool alone = forms->frmLogin.isVisible() &&
+                       (main().windowHandle() == nullptr || !main().windowHandle()->isVisible());
+    forms->frmLogin.btnLogin->click();
+    return alone;
+  }
+  QStringList selector() {
+    QStringList items;
+    for (int i = 0; i < main().rights.cboRoom->count(); ++i) items << main().rights.cboRoom->itemText(i);
+    return items;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    work = std::make_unique<Workspace>();
+    work->createRooms({{12, 1, 4}, {5, 7, 9}});
+    reader = std::make_unique<readersim::VirtualReader>();
+    reader->reader()->state().stored_keys.keys[5] = kOperatorKey;
+    reader->reader()->lay_card(operator_card(0x12, 0x34));
+    g = std::make_unique<Guarded>();
+  }
+  void cleanup() {
+    forms.reset();
+    ReaderClose();
+    reader.reset();
+    work.reset();
+  }
+
+  void fullStart() {
+    work->writeSettings();
+    make();
+    QCOMPARE(main().objectName(), QStringLiteral("frmAccessRights"));
+    QCOMPARE(main().windowTitle(), QStringLiteral("Portena - test desk"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Portena"));
+    bool alone = false;
+    start([&] { alone = logIn(); });
+    QVERIFY(alone);
+    QVERIFY(g->boxes.shown.isEmpty());
+    QVERIFY(g->ended.isEmpty());
+    QVERIFY(main().isVisible());
+    QVERIFY(!main().testAttribute(Qt::WA_DontShowOnScreen));
+    QCOMPARE(main().size(), QSize(769, 365));
+
+    // Presets from the settings: right "3" (position 2), 08:30 to 16:45, weekdays 1 to 5.
+    QCOMPARE(main().rights.cboSetRightsNr->currentText(), QStringLiteral("3"));
+    QCOMPARE(main().rights.cboSetStartHour->currentText(), QStringLiteral("08"));
+    QCOMPARE(main().rights.cboSetStartMinute->currentText(), QStringLiteral("30"));
+    QCOMPARE(main().rights.cboSetEndHour->currentText(), QStringLiteral("16"));
+    QCOMPARE(main().rights.cboSetEndMinute->currentText(), QStringLiteral("45"));
+    QCOMPARE(main().rights.cboSetEndMinute->count(), 60);
+    for (int day = 1; day <= 7; ++day) QCOMPARE(main().rights.chkWeekDays[day - 1]->isChecked(), day <= 5);
+    QCOMPARE(main().validity.SetStartDate->date(), QDate::currentDate());
+    QCOMPARE(main().validity.cboSetStartTimeHour->count(), 24);
+    QVERIFY(main().validity.cboSetStartTimeHour->currentIndex() >= 0);
+    QVERIFY(main().rights.pnlSetRights->isVisible());
+
+    // The database is open and the selector shows the lowest room with its readers.
+    QCOMPARE(selector(), (QStringList{"5", "12"}));
+    QCOMPARE(main().rights.txtSetFirstReader->text(), QStringLiteral("7"));
+    QCOMPARE(main().rights.txtSetLastReader->text(), QStringLiteral("9"));
+
+    QCOMPARE(main().statusBar().panelText(0), QStringLiteral("CONNECTED"));
+    QCOMPARE(main().statusBar().panelText(1), QStringLiteral("CARD ON"));
+
+    // The page buttons switch pages and clear panel 3; panel 2 is never written.
+    main().SetStatusBarValue(main().statusBar(), 3, QStringLiteral("text"));
+    main().findChild<QPushButton *>(QStringLiteral("btnPreviewErase"))->click();
+    QVERIFY(main().preview.pnlPreview->isVisible());
+    QCOMPARE(main().statusBar().panelText(3), QString());
+    main().SetStatusBarValue(main().statusBar(), 3, QStringLiteral("text"));
+    main().findChild<QPushButton *>(QStringLiteral("btnSetRightTimeSee"))->click();
+    QVERIFY(main().rights.pnlSetRights->isVisible());
+    QCOMPARE(main().statusBar().panelText(3), QString());
+    QCOMPARE(main().statusBar().panelText(2), QString());
+  }
+
+  void noSettingsFile() {
+    make();
+    QCOMPARE(g->boxes.shown.size(), 1);
+    QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !"));
+    QVERIFY(g->boxes.shown[0].buttons == MessageBox::Buttons::ContinueOrEnd);
+    QCOMPARE(main().windowTitle(), QString());
+    // Gone on: every setting is empty, so no operator card matches.
+    QVERIFY(main().findChild<QTimer *>(QStringLiteral("Timer")));
+    bool tried = false;
+    start([&] {
+      main().ReaderLoop();
+      forms->frmLogin.btnLogin->click();
+      tried = forms->frmLogin.isVisible();
+      forms->frmLogin.reject();
+    });
+    QVERIFY(tried);
+    QCOMPARE(g->ended, QList<int>{0});
+  }
+
+  void endChosenInTheErrorBox() {
+    g->boxes.answers = {Answer::End};
+    make();
+    QCOMPARE(g->ended, QList<int>{1});
+    QVERIFY(g->guard.ending());
+  }
+
+  // A failing step abandons the rest of the show step; the window shows all the same.
+  void failuresAfterTheLogin_data() {
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("setting not a number") << "starthour"
+                                          << "8h"
+                                          << "The setting starthour in settings.xml is not a decimal integer";
+    QTest::newRow("no such table") << "tableroom"
+                                   << "rooms"
+                                   << "no such table";
+    QTest::newRow("no database file") << "dbpath"
+                                      << "missing.db"
+                                      << "Database file not found: missing.db";
+  }
+  void failuresAfterTheLogin() {
+    QFETCH(QString, element);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    work->writeSettings({{element, value}});
+    make();
+    start([&] { logIn(); });
+    QCOMPARE(g->boxes.shown.size(), 1);
+    QVERIFY2(g->boxes.shown[0].text.contains(error), qPrintable(g->boxes.shown[0].text));
+    QVERIFY(g->ended.isEmpty());
+    QVERIFY(main().isVisible());
+    QCOMPARE(main().rights.cboRoom->count(), 0);
+    QVERIFY(!QFile::exists(work->path("missing.db")));
+  }
+
+  void loginClosedWithoutLogin() {
+    work->writeSettings();
+    make();
+    start([&] { forms->frmLogin.reject(); });
+    QCOMPARE(g->ended, QList<int>{0});
+    QVERIFY(main().testAttribute(Qt::WA_DontShowOnScreen));
+    QVERIFY(!forms->DataModule1.SQLConn->Connected());
+    QVERIFY(g->boxes.shown.isEmpty());
+  }
+};
+
+PORTENA_TEST_MAIN(StartupTest)
+#include "startup_test.moc"
