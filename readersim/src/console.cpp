@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hex.h"
+#include "readersim/card_memory.h"
 
 namespace readersim {
 namespace {
@@ -176,6 +177,28 @@ std::string card(const Words &words, Reader &reader) {
   return "OK card " + describe(*reader.state().card);
 }
 
+// A card key into one of the reader's key slots.
+std::string key(const Words &words, Reader &reader) {
+  want(words, 3, 3, "key <index> <12 hex digits>");
+  const auto index = decimal(words[1], StoredKeys::kCount - 1, "key index");
+  const auto bytes = parse_hex(words[2]);
+  if (!bytes || bytes->size() != CardKey{}.size()) throw Refusal("a key is 12 hex digits");
+  std::copy(bytes->begin(), bytes->end(), reader.state().stored_keys.keys[index].begin());
+  return "OK key " + std::to_string(index);
+}
+
+// A card laid on from its memory dump.
+std::string dump(const Words &words, Reader &reader) {
+  want(words, 3, 3, "dump <type-hex> <file>");
+  const auto type = static_cast<uint8_t>(hex_number(words[1], 0xFF, "card type"));
+  try {
+    reader.lay_card(load_dump(type, std::string(words[2])));
+  } catch (const std::exception &error) {
+    throw Refusal(error.what());
+  }
+  return "OK card " + describe(*reader.state().card);
+}
+
 }  // namespace
 
 ConsoleResult run_console_command(std::string_view line, Reader &reader) {
@@ -184,6 +207,8 @@ ConsoleResult run_console_command(std::string_view line, Reader &reader) {
   const auto name = words[0];
   try {
     if (name == "card") return {card(words, reader)};
+    if (name == "dump") return {dump(words, reader)};
+    if (name == "key") return {key(words, reader)};
     if (name == "remove") {
       want(words, 1, 1, "remove");
       reader.remove_card();
@@ -204,6 +229,8 @@ ConsoleResult run_console_command(std::string_view line, Reader &reader) {
 
 const char *console_help() {
   return "card <type-hex> <uid-hex>      lay a card on the reader (UID of 4, 7 or 10 bytes)\n"
+         "dump <type-hex> <file>          lay a card on from its memory dump (card bytes in block order)\n"
+         "key <index> <12 hex digits>    store a card key in one of the reader's key slots (0 to 31)\n"
          "remove                         take the card off\n"
          "log [clear]                    list received commands (frame + block), then END\n"
          "signals                        list light and sound signals as 'LL SS', then END\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_test_support.h"
+#include "readersim/card_memory.h"
 
 namespace readersim {
 namespace {
@@ -74,6 +75,22 @@ TEST_F(ReaderTest, ConsoleRefusesBadInputAndChangesNothing) {
   EXPECT_FALSE(reader.faults().any());
   EXPECT_EQ(reader.identity().build, 42);
   EXPECT_EQ(reader.identity().hardware, (Version{1, 1}));
+}
+
+TEST_F(ReaderTest, ConsoleKeysAndDumps) {
+  EXPECT_EQ(run(reader, "key 5 a0a1a2a3a4a5"), "OK key 5");
+  EXPECT_EQ(reader.state().stored_keys.keys[5], (CardKey{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+  EXPECT_EQ(run(reader, "key 32 a0a1a2a3a4a5"), "ERR key index must be a number up to 31");
+  EXPECT_EQ(run(reader, "key 5 a0a1"), "ERR a key is 12 hex digits");
+
+  const std::string path = ::testing::TempDir() + "console_dump.bin";
+  Card card = new_card(0x21, {0x04, 0xA1, 0xB2, 0xC3});
+  card.memory[16] = 0x5A;
+  save_dump(card, path);
+  EXPECT_EQ(run(reader, "dump 21 " + path), "OK card 21:04A1B2C3");
+  EXPECT_EQ(reader.state().card->memory[16], 0x5A);
+  EXPECT_EQ(run(reader, "dump 22 " + path).substr(0, 4), "ERR ");  // a 1K image is no 4K card
+  EXPECT_EQ(reader.state().card->type, 0x21);
 }
 
 TEST(Console, QuitEndsTheSession) {
