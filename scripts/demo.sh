@@ -1,15 +1,192 @@
 #!/usr/bin/env bash
-# The main job: builds the project, starts the simulated reader on a pseudo-terminal with a card
-# on it, and opens it through the real serial path with orvex-probe.
+# Portena against the simulated reader, from a clean checkout:
+#   scripts/demo.sh            build if needed, prepare demo-run/, start the simulated reader with
+#                              the operator card on it, start Portena; type simulator commands here
+#   scripts/demo.sh --shots    the same without a person: log in by itself (needs xdotool), take
+#                              screenshots into demo-run/, and stop
+# Without a display it runs under Xvfb and takes screenshots with ImageMagick's `import`.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
 
-coproc SIM { exec build/bin/orvex-readersim --card 21:04A1B2C3; }
-trap 'echo quit >&"${SIM[1]}" 2>/dev/null || true' EXIT
-read -r word port <&"${SIM[0]}"
-[ "$word" = PORT ] || { echo "the simulated reader named no port" >&2; exit 1; }
-echo "Simulated reader on $port"
-ORVEX_SERIAL_PORTS=$port build/bin/orvex-probe
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+run="$root/demo-run"
+shots=0
+[ "${1:-}" = "--shots" ] && shots=1
+
+# The operator card: number 4660 (bytes 12 34 in block 64), sector 16 locked with this key A,
+# which the reader holds in key slot 5.
+admincard=4660
+operator_key=4F5045524154
+
+say() { printf '\033[1m%s\033[0m\n' "$*"; }
+
+# --- build ---
+if [ ! -x "$build/bin/Portena" ] || [ ! -x "$build/bin/orvex-readersim" ]; then
+  say "Building into $build (first run takes a few minutes)"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j2 --target Portena orvex-readersim
+fi
+
+# --- working directory: settings, rooms database, card images ---
+rm -rf "$run"
+mkdir -p "$run"
+cat >"$run/settings.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<portena>
+  <appname>Portena - demo</appname>
+  <admincard>$admincard</admincard>
+  <numberofrights>0</numberofrights>
+  <starthour>8</starthour>
+  <startminute>0</startminute>
+  <finalhour>16</finalhour>
+  <finalminute>30</finalminute>
+  <daysofweek>5</daysofweek>
+  <sqlitedbase>
+    <dbname>rooms.db</dbname>
+    <dbpath>$run/rooms.db</dbpath>
+    <tableroom>sobe</tableroom>
+  </sqlitedbase>
+</portena>
+XML
+"$root/scripts/create-rooms-db.sh" "$run/rooms.db" 12:1:4 14:5:6 101:20:22 102:23:24 201:30:35 >/dev/null
+
+# A MIFARE Classic 4K image (block 64 exists from 2K up): 32 sectors of 4 blocks, then 8 of 16.
+# Every trailer holds the transport keys and access bits; sector 16's key A is the operator key.
+hex_bytes() { local h="$1" out=""; while [ -n "$h" ]; do out+="\\x${h:0:2}"; h="${h:2}"; done; printf '%b' "$out"; }
+make_operator_card() {
+  local block trailer zero=00000000000000000000000000000000
+  for ((block = 0; block < 256; block++)); do
+    if ((block < 128)); then trailer=$(((block % 4) == 3)); else trailer=$((((block - 128) % 16) == 15)); fi
+    if ((block == 0)); then
+      hex_bytes 04A1B2C3D418020046594D5F5350524F  # UID, BCC, SAK, ATQA, maker bytes
+    elif ((block == 64)); then
+      hex_bytes 00001234000000000000000000000000  # card number in bytes 2 and 3
+    elif ((block == 67)); then
+      hex_bytes "${operator_key}FF078069FFFFFFFFFFFF"
+    elif ((trailer)); then
+      hex_bytes FFFFFFFFFFFFFF078069FFFFFFFFFFFF
+    else
+      hex_bytes "$zero"
+    fi
+  done
+}
+make_operator_card >"$run/operator-card.bin"
+[ "$(stat -c %s "$run/operator-card.bin")" -eq 4096 ] || { echo "operator card image has the wrong size" >&2; exit 1; }
+
+# --- processes (each stopped by its own id at the end) ---
+pids=()
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT INT TERM
+
+# The simulator reads commands from a FIFO that this script keeps open, so it runs until the end.
+mkfifo "$run/readersim.in"
+exec 3<>"$run/readersim.in"
+"$build/bin/orvex-readersim" <"$run/readersim.in" >"$run/readersim.out" 2>&1 &
+pids+=($!)
+send() { echo "$1" >&3; }
+wait_for() {  # wait_for PATTERN FILE: up to 10 s
+  for _ in $(seq 100); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+  echo "demo: '$1' did not appear in $2:" >&2
+  cat "$2" >&2
+  exit 1
+}
+wait_for '^PORT ' "$run/readersim.out"
+port="$(sed -n 's/^PORT //p' "$run/readersim.out" | head -1)"
+send "key 5 $operator_key"
+send "dump 22 $run/operator-card.bin"
+wait_for '^OK card 22:04A1B2C3' "$run/readersim.out"
+
+if [ -z "${DISPLAY:-}" ]; then
+  display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  headless=1
+else
+  headless=0
+fi
+
+(cd "$run" && ORVEX_SERIAL_PORTS="$port" exec "$build/bin/Portena") >"$run/portena.log" 2>&1 &
+portena=$!
+pids+=("$portena")
+
+screenshot() {  # screenshot NAME
+  import -window root "$run/$1.png" && echo "  screenshot: $run/$1.png"
+}
+login_window() { xdotool search --sync --onlyvisible --name '^- Logovanje -$' 2>/dev/null | head -1; }
+press_login() {
+  local window
+  window="$(login_window)"
+  [ -n "$window" ] || return 1
+  # LOGOVANJE sits in the upper half of the login window.
+  xdotool mousemove --window "$window" 158 40 click 1
+}
+
+say "Simulated reader on $port; Portena runs in $run (log: $run/portena.log)"
+if ((headless)); then
+  say "No display: Portena runs on Xvfb $DISPLAY. Screenshots go into $run/."
+  echo "  See it live from another shell: DISPLAY=$DISPLAY import -window root /tmp/portena.png"
+fi
+
+if ((shots)); then
+  command -v xdotool >/dev/null || { echo "demo --shots needs xdotool (scripts/install-deps.sh)" >&2; exit 1; }
+  login_window >/dev/null
+  sleep 1.8  # two polling ticks: the reader is open
+  screenshot 1-login
+  press_login
+  xdotool search --sync --onlyvisible --name '^Portena - demo$' >/dev/null
+  sleep 1.7
+  screenshot 2-main-window
+  send "remove"
+  sleep 1.7
+  screenshot 3-no-card
+  say "Done. Screenshots are in $run/."
+  exit 0
+fi
+
+((headless)) && { sleep 2; screenshot 1-login; }
+cat <<HELP
+
+The login window is up with the operator card (number $admincard) on the reader: press LOGOVANJE.
+Type simulator commands here (answers follow); shortcuts:
+  blank      swap in a blank card (MIFARE Classic 4K, transport keys)
+  operator   lay the operator card on again
+  remove     take the card off
+  shot       take a screenshot into demo-run/ (under Xvfb)
+  login      press LOGOVANJE (needs xdotool)
+  quit       end the demo (closing Portena ends it too)
+Other commands: help (the simulator's own list), status, signals, log.
+HELP
+
+shown=$(wc -l <"$run/readersim.out")
+count=0
+while kill -0 "$portena" 2>/dev/null; do
+  status=0
+  read -r -t 1 -p "simulator> " line || status=$?
+  if ((status > 128)); then  # no command within a second: look at Portena again
+    [ -t 0 ] && echo
+    continue
+  elif ((status != 0)); then  # end of input: run until Portena ends
+    wait "$portena" || true
+    break
+  fi
+  case "$line" in
+    quit | exit) break ;;
+    blank) send "card 22 04B1C2D3" ;;
+    operator) send "dump 22 $run/operator-card.bin" ;;
+    shot) count=$((count + 1)); screenshot "shot-$count"; continue ;;
+    login) press_login || echo "no login window"; continue ;;
+    "") continue ;;
+    *) send "$line" ;;
+  esac
+  sleep 0.2
+  tail -n +"$((shown + 1))" "$run/readersim.out"
+  shown=$(wc -l <"$run/readersim.out")
+done
+say "Demo ended."

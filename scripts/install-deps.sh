@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  sqlite3 xvfb xauth x11-apps imagemagick
+  sqlite3 xvfb xauth x11-apps imagemagick xdotool
   binutils
 )
 sudo_cmd=()

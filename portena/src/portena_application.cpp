@@ -3,8 +3,8 @@
 namespace portena {
 
 PortenaApplication::PortenaApplication(int &argc, char **argv) : QApplication(argc, argv) {
-  // The name the window system shows for the program as a whole, whatever the main window's caption.
-  setApplicationDisplayName(QStringLiteral("Portena"));
+  // The name the window system shows for the program as a whole (its window class), whatever the
+  // main window's caption. A display name would be appended to every caption, so none is set.
   setApplicationName(QStringLiteral("Portena"));
 }
 

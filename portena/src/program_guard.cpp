@@ -8,7 +8,7 @@ ProgramGuard::ProgramGuard(MessageBoxes &boxes, std::function<void(int)> end_pro
     : boxes_(boxes), end_program_(std::move(end_program)) {}
 
 void ProgramGuard::report(const QString &text) {
-  MessageBox box{QApplication::applicationDisplayName(), text, MessageBox::Icon::Error,
+  MessageBox box{QApplication::applicationName(), text, MessageBox::Icon::Error,
                  MessageBox::Buttons::ContinueOrEnd};
   if (boxes_.ask(QApplication::activeWindow(), box) == Answer::End) end(1);
 }

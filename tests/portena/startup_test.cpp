@@ -75,7 +75,7 @@ class StartupTest : public QObject {
     make();
     QCOMPARE(main().objectName(), QStringLiteral("frmAccessRights"));
     QCOMPARE(main().windowTitle(), QStringLiteral("Portena - test desk"));
-    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Portena"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Portena"));
     bool alone = false;
     start([&] { alone = logIn(); });
     QVERIFY(alone);
