@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Portena against the simulated reader, from a clean checkout:
-#   scripts/demo.sh            build if needed, prepare demo-run/, start the simulated reader with
-#                              the operator card on it, start Portena; type simulator commands here
-#   scripts/demo.sh --shots    the same without a person: log in by itself (needs xdotool), take
+# The main job: Portena against the simulated reader, from a clean checkout.
+#   scripts/demo.sh            install what is missing, build, prepare demo-run/, start the
+#                              simulated reader with the operator card on it, start Portena; type
+#                              simulator commands here
+#   scripts/demo.sh --shots    the same without a person: log in by itself (xdotool), take
 #                              screenshots into demo-run/, and stop
+#   scripts/demo.sh --probe    open the simulated reader through the real serial path with
+#                              orvex-probe instead of Portena
 # Without a display it runs under Xvfb and takes screenshots with ImageMagick's `import`.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 run="$root/demo-run"
+mode="${1:-}"
+case "$mode" in "" | --shots | --probe) ;; *) echo "usage: $0 [--shots | --probe]" >&2; exit 2 ;; esac
 shots=0
-[ "${1:-}" = "--shots" ] && shots=1
+[ "$mode" = "--shots" ] && shots=1
 
 # The operator card: number 4660 (bytes 12 34 in block 64), sector 16 locked with this key A,
 # which the reader holds in key slot 5.
@@ -21,11 +26,10 @@ operator_key=4F5045524154
 say() { printf '\033[1m%s\033[0m\n' "$*"; }
 
 # --- build ---
-if [ ! -x "$build/bin/Portena" ] || [ ! -x "$build/bin/orvex-readersim" ]; then
-  say "Building into $build (first run takes a few minutes)"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target Portena orvex-readersim
-fi
+"$root/scripts/install-deps.sh"
+say "Building into $build (the first run takes a few minutes)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target Portena orvex-readersim orvex-probe
 
 # --- working directory: settings, rooms database, card images ---
 rm -rf "$run"
@@ -99,6 +103,12 @@ port="$(sed -n 's/^PORT //p' "$run/readersim.out" | head -1)"
 send "key 5 $operator_key"
 send "dump 22 $run/operator-card.bin"
 wait_for '^OK card 22:04A1B2C3' "$run/readersim.out"
+
+if [ "$mode" = "--probe" ]; then
+  say "Simulated reader on $port"
+  ORVEX_SERIAL_PORTS="$port" "$build/bin/orvex-probe"
+  exit
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
   display=99
