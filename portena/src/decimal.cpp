@@ -11,7 +11,7 @@ int to_decimal(const QString &text, const QString &what) {
   const QString trimmed = text.trimmed();
   bool ok = kDecimal.match(trimmed).hasMatch();
   const int value = ok ? trimmed.toInt(&ok, 10) : 0;
-  if (!ok) throw PortenaError(QStringLiteral("%1 is not a decimal integer").arg(what));
+  if (!ok) throw PortenaError(QStringLiteral("%1 nije ceo broj").arg(what));
   return value;
 }
 

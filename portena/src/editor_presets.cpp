@@ -20,7 +20,7 @@ void FillTimeAndMinutes(QComboBox *list, uint8_t maximum) {
 // A position outside the list selects nothing.
 void select_position(QComboBox *list, const QString &setting, const char *element) {
   const int position =
-      to_decimal(setting, QStringLiteral("The setting %1 in settings.xml").arg(QLatin1String(element)));
+      to_decimal(setting, QStringLiteral("Podesavanje %1 u settings.xml").arg(QLatin1String(element)));
   list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
 }
 
@@ -59,7 +59,7 @@ void TfrmAccessRights::SetPeriodOfValidity() {
   select_position(rights.cboSetStartMinute, settings_.StartMinute, "startminute");
   select_position(rights.cboSetEndHour, settings_.FinalHour, "finalhour");
   select_position(rights.cboSetEndMinute, settings_.FinalMinute, "finalminute");
-  DayOfWeek(to_decimal(settings_.DaysOfWeek, QStringLiteral("The setting daysofweek in settings.xml")));
+  DayOfWeek(to_decimal(settings_.DaysOfWeek, QStringLiteral("Podesavanje daysofweek u settings.xml")));
 }
 
 }  // namespace portena

@@ -65,7 +65,7 @@ void TfrmLogin::btnLoginClick() {
   uint8_t block[16] = {};
   // Key A from the reader's key slot 5: the key itself never passes through the program.
   if (BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX) != VEL_OK) return;
-  const int expected = to_decimal(admin_card_(), QStringLiteral("The setting admincard in settings.xml"));
+  const int expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
   if (operator_card_number(block) == expected) {
     accept();
   } else {

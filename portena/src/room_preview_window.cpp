@@ -236,7 +236,7 @@ void TfrmRoomPreview::btnUpdateClick() {
 
 void TfrmRoomPreview::btnDeleteClick() {
   // The question names the room that the statement deletes: the row last clicked.
-  const int room = to_decimal(clicked_room_, QStringLiteral("The room number"));
+  const int room = to_decimal(clicked_room_, QStringLiteral("Broj sobe"));
   const MessageBox question{
       QStringLiteral("Brisanje "),
       QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),

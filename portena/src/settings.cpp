@@ -12,11 +12,11 @@ namespace {
 // The text of the first direct child of `parent` with this name: the value of its first child.
 QString element_text(const QDomElement &parent, const QString &name, const QString &file) {
   const QDomElement element = parent.firstChildElement(name);
-  if (element.isNull()) throw PortenaError(QStringLiteral("%1: element <%2> is missing").arg(file, name));
+  if (element.isNull()) throw PortenaError(QStringLiteral("%1: nedostaje element <%2>").arg(file, name));
   const QDomNode content = element.firstChild();
   if (!content.isText() || content.nodeValue().trimmed().isEmpty())
     throw PortenaError(
-        QStringLiteral("%1: element <%2> (line %3) holds no text").arg(file, name).arg(element.lineNumber()));
+        QStringLiteral("%1: element <%2> (red %3) nema tekst").arg(file, name).arg(element.lineNumber()));
   return content.nodeValue();
 }
 
@@ -28,14 +28,14 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
     throw PortenaError(QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !"));
   const QString name = QFileInfo(path).fileName();
   if (!file.open(QIODevice::ReadOnly))
-    throw PortenaError(QStringLiteral("%1: cannot be read (%2)").arg(name, file.errorString()));
+    throw PortenaError(QStringLiteral("%1: fajl ne moze da se procita (%2)").arg(name, file.errorString()));
 
   QDomDocument document;
   QString message;
   int line = 0;
   int column = 0;
   if (!document.setContent(&file, &message, &line, &column))
-    throw PortenaError(QStringLiteral("%1: not a well-formed XML document, line %2, column %3: %4")
+    throw PortenaError(QStringLiteral("%1: neispravan XML dokument, red %2, kolona %3: %4")
                            .arg(name)
                            .arg(line)
                            .arg(column)
@@ -52,7 +52,7 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
   settings.DaysOfWeek = element_text(root, QStringLiteral("daysofweek"), name);
 
   const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
-  if (database.isNull()) throw PortenaError(QStringLiteral("%1: element <sqlitedbase> is missing").arg(name));
+  if (database.isNull()) throw PortenaError(QStringLiteral("%1: nedostaje element <sqlitedbase>").arg(name));
   settings.SqliteDbName = element_text(database, QStringLiteral("dbname"), name);
   settings.SqliteDbPath = element_text(database, QStringLiteral("dbpath"), name);
   settings.SqlTableRoom = element_text(database, QStringLiteral("tableroom"), name);

@@ -36,7 +36,7 @@ SqlConnection::~SqlConnection() {
 void SqlConnection::Open() {
   // SQLite would make an empty database for a wrong path; the rooms table must exist already.
   if (!QFileInfo(path_).isFile())
-    throw DatabaseError(QStringLiteral("Database file not found: %1").arg(path_));
+    throw DatabaseError(QStringLiteral("Ne postoji fajl baze podataka: %1").arg(path_));
   QSqlDatabase db = database();
   if (db.isOpen()) db.close();
   db.setDatabaseName(path_);
@@ -58,7 +58,7 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 
 void SqlTransaction::StartTransaction() {
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("The database is not open"));
+  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
   if (!db.transaction()) throw DatabaseError(driver_message(db.lastError()));
   active_ = true;
 }
@@ -111,7 +111,7 @@ QSqlQuery SqlQuery::prepared() const {
           QStringLiteral("%1: the statement has no parameter :%2").arg(objectName(), it.key()));
 
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("The database is not open"));
+  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.prepare(text)) throw DatabaseError(driver_message(query.lastError()));

@@ -126,8 +126,7 @@ class LoginTest : public QObject {
     login->btnLogin->click();
     QCOMPARE(spy.size(), 0);
     QCOMPARE(g->boxes.shown.size(), 1);
-    QCOMPARE(g->boxes.shown[0].text,
-             QStringLiteral("The setting admincard in settings.xml is not a decimal integer"));
+    QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Podesavanje admincard u settings.xml nije ceo broj"));
   }
 };
 

@@ -69,19 +69,19 @@ class SettingsTest : public QObject {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("error");
     QTest::newRow("not well-formed") << QByteArray("<r>\n<appname>A</appname>\n<admincard>1</r>")
-                                     << "settings.xml: not a well-formed XML document, line 3";
-    QTest::newRow("empty file") << QByteArray() << "settings.xml: not a well-formed XML document";
+                                     << "settings.xml: neispravan XML dokument, red 3";
+    QTest::newRow("empty file") << QByteArray() << "settings.xml: neispravan XML dokument";
     QTest::newRow("missing element") << QByteArray("<r>" + kBody + "</r>")
-                                     << "settings.xml: element <appname> is missing";
+                                     << "settings.xml: nedostaje element <appname>";
     QTest::newRow("empty element") << QByteArray("<r><appname></appname>" + kBody + "</r>")
-                                   << "settings.xml: element <appname> (line 1) holds no text";
+                                   << "settings.xml: element <appname> (red 1) nema tekst";
     QTest::newRow("blank element") << QByteArray("<r><appname>\n  </appname>" + kBody + "</r>")
-                                   << "settings.xml: element <appname> (line 1) holds no text";
+                                   << "settings.xml: element <appname> (red 1) nema tekst";
     QTest::newRow("element instead of text") << QByteArray("<r><appname><b>A</b></appname>" + kBody + "</r>")
-                                             << "element <appname> (line 1) holds no text";
+                                             << "element <appname> (red 1) nema tekst";
     QTest::newRow("no database group")
         << QByteArray("<r><appname>A</appname>" + kBody.left(kBody.indexOf("<sqlitedbase>")) + "</r>")
-        << "settings.xml: element <sqlitedbase> is missing";
+        << "settings.xml: nedostaje element <sqlitedbase>";
   }
   void refusesBadDocuments() {
     QFETCH(QByteArray, xml);
@@ -130,12 +130,12 @@ class SettingsTest : public QObject {
     QFETCH(bool, valid);
     QFETCH(int, value);
     try {
-      QCOMPARE(to_decimal(text, QStringLiteral("The setting admincard")), value);
+      QCOMPARE(to_decimal(text, QStringLiteral("Podesavanje admincard")), value);
       QVERIFY(valid);
     } catch (const PortenaError &error) {
       QVERIFY(!valid);
       // The operator card's number is never shown.
-      QCOMPARE(error.text(), QStringLiteral("The setting admincard is not a decimal integer"));
+      QCOMPARE(error.text(), QStringLiteral("Podesavanje admincard nije ceo broj"));
     }
   }
 

@@ -151,13 +151,13 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("error");
     QTest::newRow("setting not a number") << "starthour"
                                           << "8h"
-                                          << "The setting starthour in settings.xml is not a decimal integer";
+                                          << "Podesavanje starthour u settings.xml nije ceo broj";
     QTest::newRow("no such table") << "tableroom"
                                    << "rooms"
                                    << "no such table";
     QTest::newRow("no database file") << "dbpath"
                                       << "missing.db"
-                                      << "Database file not found: missing.db";
+                                      << "Ne postoji fajl baze podataka: missing.db";
   }
   void failuresAfterTheLogin() {
     QFETCH(QString, element);
