@@ -38,11 +38,8 @@ struct Sent {
 class CardWire : public ::testing::Test {
  protected:
   void SetUp() override {
-    dd::reset();
-    dd::set_device_count(1);
-    dd::set_responder(reader_at(250000));
-    ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-    dd::set_responder(nullptr);
+    h = open_reader_on_double();
+    ASSERT_NE(h, nullptr);
     mark = dd::calls().size();
   }
   void TearDown() override { ReaderCloseM(h); }

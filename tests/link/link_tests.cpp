@@ -11,14 +11,9 @@
 using namespace wire;
 namespace dd = driver_double;
 
-
 TEST(Frames, ReaderTypeFrameAndLittleEndianValue) {
-  dd::reset();
-  dd::set_device_count(1);
-  dd::set_responder(reader_at(250000));
-  VEL_HANDLE h = nullptr;
-  ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-  dd::set_responder(nullptr);
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
   const size_t before = dd::calls().size();
   dd::queue(response(0x10, 5) + sealed({0x04, 0x03, 0x02, 0x01}));
   uint32_t type = 0;
@@ -57,12 +52,8 @@ TEST(Frames, CommandFramesOfIdentityAndCardCommands) {
       {"card type", [&](VEL_HANDLE h) { return GetKestraCardTypeM(h, &a); }, sealed({0x55, 0x3C, 0xAA, 0, 0, 0})},
   };
   for (const auto &c : cases) {
-    dd::reset();
-    dd::set_device_count(1);
-    dd::set_responder(reader_at(250000));
-    VEL_HANDLE h = nullptr;
-    ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-    dd::set_responder(nullptr);
+    VEL_HANDLE h = open_reader_on_double();
+    ASSERT_NE(h, nullptr);
     const size_t before = dd::calls_named("FT_Write").size();
     c.call(h);
     auto writes = dd::calls_named("FT_Write");
@@ -91,12 +82,8 @@ TEST(Answers, FirstAnswerJudging) {
       {"silence", Bytes{}, VEL_COMMUNICATION_BREAK},
   };
   for (const auto &c : cases) {
-    dd::reset();
-    dd::set_device_count(1);
-    dd::set_responder(reader_at(250000));
-    VEL_HANDLE h = nullptr;
-    ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-    dd::set_responder(nullptr);
+    VEL_HANDLE h = open_reader_on_double();
+    ASSERT_NE(h, nullptr);
     dd::queue(c.answer);
     uint8_t type = 0x77;
     EXPECT_EQ(GetKestraCardTypeM(h, &type), c.status) << c.name;
@@ -106,11 +93,8 @@ TEST(Answers, FirstAnswerJudging) {
 }
 
 TEST(Answers, DriverFailuresAreFoldedIntoA0) {
-  dd::reset();
-  dd::set_device_count(1);
-  dd::set_responder(reader_at(250000));
-  VEL_HANDLE h = nullptr;
-  ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
   uint8_t type = 0;
   dd::fail_next("FT_Write", 4);
   EXPECT_EQ(GetKestraCardTypeM(h, &type), 0xA4u);
@@ -125,11 +109,8 @@ TEST(Answers, DriverFailuresAreFoldedIntoA0) {
 class Blocks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dd::reset();
-    dd::set_device_count(1);
-    dd::set_responder(reader_at(250000));
-    ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-    dd::set_responder(nullptr);
+    h = open_reader_on_double();
+    ASSERT_NE(h, nullptr);
   }
   void TearDown() override { ReaderCloseM(h); }
   VEL_HANDLE h = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver_double.h"
+#include "orvex/orvex.h"
 
 namespace wire {
 
@@ -41,6 +42,18 @@ inline driver_double::Responder reader_at(uint32_t baud, uint8_t hw_minor = 1) {
     if (w[1] == 0x2A) return response(0x2A, 0, 1, hw_minor);
     return {};
   };
+}
+
+// A fresh double with one reader on it, opened at the first speed; the double then answers only
+// what a test queues.
+inline VEL_HANDLE open_reader_on_double() {
+  driver_double::reset();
+  driver_double::set_device_count(1);
+  driver_double::set_responder(reader_at(250000));
+  VEL_HANDLE h = nullptr;
+  if (ReaderOpenM(&h) != VEL_OK) return nullptr;
+  driver_double::set_responder(nullptr);
+  return h;
 }
 
 }  // namespace wire

@@ -21,11 +21,8 @@ using Call = std::function<VEL_STATUS(VEL_HANDLE)>;
 class Tam : public ::testing::Test {
  protected:
   void SetUp() override {
-    dd::reset();
-    dd::set_device_count(1);
-    dd::set_responder(reader_at(250000));
-    ASSERT_EQ(ReaderOpenM(&h), VEL_OK);
-    dd::set_responder(nullptr);
+    h = open_reader_on_double();
+    ASSERT_NE(h, nullptr);
     opened = dd::written().size();
   }
   void TearDown() override { ReaderCloseM(h); }
