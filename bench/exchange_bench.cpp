@@ -39,7 +39,7 @@ double median_ms(int rounds, const std::function<VEL_STATUS()> &call) {
 }
 
 void row(const char *what, double measured, double floor) {
-  std::printf("%-34s %9.3f ms %9.3f ms %7.3f\n", what, measured, floor, measured / floor);
+  std::printf("%-40s %9.3f ms %9.3f ms %7.3f\n", what, measured, floor, measured / floor);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::printf("orvex exchange benchmark, orvex-readersim on %s, median of %d\n", sim.port().c_str(), rounds);
-  std::printf("%-34s %12s %12s %7s\n", "operation", "measured", "floor", "ratio");
+  std::printf("%-40s %12s %12s %7s\n", "operation", "measured", "floor", "ratio");
 
   uint32_t type = 0;
   uint8_t card_type = 0, uid[10], uid_size = 0;
