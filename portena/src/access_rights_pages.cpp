@@ -9,13 +9,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "access_rights_window.h"
 #include "form_helpers.h"
+#include "locale_formats.h"
 
 namespace portena {
 namespace {
@@ -45,17 +45,9 @@ QLineEdit *read_only_field(const char *name) {
   return field;
 }
 
-// Day, month and year with the system's date separator: Qt 6.4 has no getter for it, so it is
-// taken from the first non-letter of the system's short date format.
+// Day, month and year with the system's date separator.
 QString system_date_format() {
-  const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  QChar separator = QLatin1Char('.');
-  for (QChar c : format)
-    if (!c.isLetter() && !c.isSpace()) {
-      separator = c;
-      break;
-    }
-  return QStringLiteral("dd%1MM%1yyyy").arg(separator);
+  return QStringLiteral("dd%1MM%1yyyy").arg(date_separator());
 }
 
 // A picker with no date shows "NULL": its null state is its minimum date.

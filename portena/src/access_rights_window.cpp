@@ -24,6 +24,7 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   on(guard_, btnRoomPreview, &QPushButton::clicked, this, [this] { btnRoomPreviewClick(); });
   on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
   on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
+  connectCardOperations();
 
   // The polling timer runs from the moment the window is made, through the login and every modal
   // box, to the end of the program.

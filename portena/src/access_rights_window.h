@@ -106,6 +106,25 @@ class TfrmAccessRights : public QMainWindow {
   void RoomUpdate();
   void RoomChange();
 
+  // Rights editor (rights_editor.cpp).
+  void btnSetRightsClick();
+  void btnEditRightsClick();
+  void GetRightRecord(uint8_t number);
+  void ClearAllSetEdit();
+
+  // Preview of the rights on a card (rights_preview.cpp).
+  void btnLoadDataFromCardClick();
+  void FillStringGrid();
+  void stgPreviewSelection(int column, int row);
+  void btnEraseRightsClick();
+  void btnEraseAllRightsClick();
+  uint8_t SelectedRow() const { return RowNr; }
+
+  // Validity editor and the period read back on the preview page (validity_editor.cpp).
+  void btnSetDateAndTimesClick();
+  void btnGetDateTimeValidityClick();
+  void GetDateTimeValidity();
+
   // The start sequence's show step; false when the login window was closed without a login.
   bool FormShow();
 
@@ -125,6 +144,11 @@ class TfrmAccessRights : public QMainWindow {
   void FormCreate();
   void buildFrame();
   void cboRoomChange();
+  void connectCardOperations();
+  // The outcome of a card operation: its text in panel 3 and the reader's light (card_operation.cpp).
+  void ShowOutcome(bool ok, const QString &done, const QString &failed);
+  // Whether row RowNr of the grid holds a right (column 1 not empty).
+  bool SelectedRowHoldsRight() const;
 
   ProgramGuard &guard_;
   TfrmLogin *login_ = nullptr;

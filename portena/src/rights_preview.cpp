@@ -1,0 +1,119 @@
+// The preview page's grid of the nine rights on a card: reading them in, selecting a row, erasing
+// the selected right or all of them.
+#include <QTableWidget>
+
+#include "access_rights_window.h"
+#include "card_operation.h"
+#include "panel_status_bar.h"
+#include "program_guard.h"
+#include "right_record.h"
+
+namespace portena {
+namespace {
+
+constexpr int kMaxRights = 9;
+constexpr int kFirstDayColumn = 7;
+constexpr int kLastColumn = 13;
+// A day the right allows shows as this one character; a day it does not, as the empty text.
+constexpr QChar kDayMarker(127);
+
+void set_cell(QTableWidget *grid, int row, int column, const QString &text) {
+  grid->item(row, column)->setText(text);
+}
+
+// Columns 1 to 13 of a row, its right number in column 0 kept.
+void empty_row(QTableWidget *grid, int row) {
+  for (int column = 1; column <= kLastColumn; ++column) set_cell(grid, row, column, QString());
+}
+
+// The time columns follow their headings: "PS" start hour, "KS" end hour, "PM" start minute,
+// "KM" end minute.
+void show_right(QTableWidget *grid, int row, const RightRecord &right) {
+  const int values[] = {shown_reader(right.first_reader),
+                        shown_reader(right.last_reader),
+                        right.start_hour,
+                        right.end_hour,
+                        right.start_minute,
+                        right.end_minute};
+  int column = 1;
+  for (int value : values) set_cell(grid, row, column++, QString::number(value));
+  for (uint8_t allowed : right.days)
+    set_cell(grid, row, column++, allowed == 1 ? QString(kDayMarker) : QString());
+}
+
+}  // namespace
+
+bool TfrmAccessRights::SelectedRowHoldsRight() const {
+  return RowNr >= 1 && RowNr <= kMaxRights && !preview.stgPreview->item(RowNr, 1)->text().isEmpty();
+}
+
+void TfrmAccessRights::btnLoadDataFromCardClick() {
+  FillStringGrid();
+}
+
+void TfrmAccessRights::FillStringGrid() {
+  const CardOperation operation(*this);
+  if (!operation.started()) return;
+  for (int number = 1; number <= kMaxRights; ++number) {
+    RightRecord right;
+    FnStatus = tam_get_right_record(static_cast<uint8_t>(number), &right.first_reader, &right.last_reader,
+                                    &right.start_hour, &right.start_minute, &right.end_hour,
+                                    &right.end_minute, right.days.data());
+    // A right that could not be read leaves its row empty, so that the grid never shows a right
+    // of an earlier card as this card's.
+    if (FnStatus == VEL_OK)
+      show_right(preview.stgPreview, number, right);
+    else
+      empty_row(preview.stgPreview, number);
+  }
+}
+
+void TfrmAccessRights::stgPreviewSelection(int, int row) {
+  // Row 0 holds the headings.
+  if (row >= 1 && row <= kMaxRights) RowNr = static_cast<uint8_t>(row);
+}
+
+void TfrmAccessRights::btnEraseRightsClick() {
+  const CardOperation operation(*this);
+  if (!operation.started() || !SelectedRowHoldsRight()) return;
+  const MessageBox question{QStringLiteral("Brisanje jednog prava"),
+                            QStringLiteral("Da li zaista zelite da obrisete pravo br: %1 ?\n").arg(RowNr),
+                            MessageBox::Icon::Information, MessageBox::Buttons::YesNo};
+  if (guard_.boxes().ask(this, question) != Answer::Yes) return;
+
+  const uint8_t number = RowNr;
+  FnStatus = tam_erase_right_record(number);
+  // A right that is still on the card keeps its row, and the editor keeps its fields.
+  if (FnStatus != VEL_OK) {
+    SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa nije obrisano"));
+    return;
+  }
+  SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa je obrisano"));
+  empty_row(preview.stgPreview, number);
+  ClearAllSetEdit();
+}
+
+void TfrmAccessRights::btnEraseAllRightsClick() {
+  const CardOperation operation(*this);
+  if (!operation.started()) return;
+  // A system box that no window owns.
+  const MessageBox question{QStringLiteral("Brisanje svih prava "),
+                            QStringLiteral("Da li zaista zelite da obrisete sva unesena portena ?"),
+                            MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
+  if (guard_.boxes().ask(nullptr, question) != Answer::Yes) return;
+
+  for (int number = 1; number <= kMaxRights; ++number) {
+    FnStatus = tam_erase_right_record(static_cast<uint8_t>(number));
+    if (FnStatus != VEL_OK) {
+      // The rights from this number on stay on the card and in their rows.
+      guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
+                                   QStringLiteral("Nastala je greska u brisanju portena !"),
+                                   MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+      return;
+    }
+    empty_row(preview.stgPreview, number);
+  }
+  ShowOutcome(true, QStringLiteral("Obrisana su sva portena"), QString());
+}
+
+}  // namespace portena

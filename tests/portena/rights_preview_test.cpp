@@ -1,0 +1,157 @@
+// The preview grid against the simulated reader: reading the nine rights, erasing the selected
+// one (answered Yes and No), erasing all of them, and a card that leaves mid-way.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "editor_desk.h"
+#include "readersim/command_table.h"
+
+using namespace portena;
+using namespace portena_test;
+
+namespace {
+
+const QStringList kEmptyRow(13, QString());
+
+// The reader refuses right 4 as a reader does whose card has just left the field.
+readersim::Reply card_gone_at_right_4(const readersim::Request &request, readersim::ReaderState &state) {
+  if (request.command.p0 == 4) return readersim::Reply::failure(readersim::error_code::kNoCard);
+  return readersim::standard_commands().find(0x50)->execute(request, state);
+}
+
+}  // namespace
+
+class RightsPreviewTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Desk> desk;
+  readersim::AccessRecords written;
+  TfrmAccessRights &w() { return desk->window(); }
+
+ private Q_SLOTS:
+  void init() {
+    desk = std::make_unique<Desk>();
+    // Rights 1 to 9: readers r to r + 1 (on the card + 15), 07:00 to 15:00, day r mod 7 + 1.
+    written = desk->card();
+    for (int r = 1; r <= 9; ++r)
+      written.rights[r - 1] = right_bytes(r + 15, r + 16, 420, 900, static_cast<uint8_t>(1 << (r % 7)));
+    desk->setCard(written);
+    w().btnPreviewEraseClick();
+    w().preview.btnLoadDataFromCard->click();
+    desk->device.reader()->clear_received();
+  }
+  void cleanup() { desk.reset(); }
+
+  void gridShowsTheCard() {
+    const QString m(QChar(127));
+    QCOMPARE(desk->row(2), (QStringList{"2", "3", "7", "15", "0", "0", "", "", m, "", "", "", ""}));
+    QCOMPARE(w().preview.stgPreview->item(2, 0)->text(), QStringLiteral("2"));
+    QCOMPARE(w().preview.stgPreview->item(0, 4)->text(), QStringLiteral("KS"));
+    QVERIFY(desk->g.boxes.shown.isEmpty());
+    QCOMPARE(desk->panel3(), QString());
+    QVERIFY(desk->signals().empty());
+  }
+
+  // Rows that cannot be read are emptied: the grid never shows an earlier card's rights.
+  void readWithoutCard() {
+    desk->device.reader()->remove_card();
+    w().preview.btnLoadDataFromCard->click();
+    for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+    QVERIFY(!w().FunctionOn());
+  }
+
+  void eraseOne() {
+    w().preview.stgPreview->setCurrentCell(2, 3);
+    desk->g.boxes.answers = {Answer::No};
+    w().preview.btnEraseRights->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 1);
+    const MessageBox &question = desk->g.boxes.shown[0];
+    QCOMPARE(question.title, QStringLiteral("Brisanje jednog prava"));
+    QCOMPARE(question.text, QStringLiteral("Da li zaista zelite da obrisete pravo br: 2 ?\n"));
+    QVERIFY(question.icon == MessageBox::Icon::Information);
+    QVERIFY(question.buttons == MessageBox::Buttons::YesNo);
+    QVERIFY(desk->commands().empty());
+    QCOMPARE(desk->card(), written);
+
+    desk->g.boxes.answers = {Answer::Yes};
+    w().preview.btnEraseRights->click();
+    QCOMPARE(desk->commands(), std::vector<uint8_t>{0x50});
+    QCOMPARE(desk->card().rights[1], readersim::AccessRecords::erased_rights()[0]);
+    QCOMPARE(desk->card().rights[2], written.rights[2]);
+    QCOMPARE(desk->row(2), kEmptyRow);
+    QCOMPARE(w().preview.stgPreview->item(2, 0)->text(), QStringLiteral("2"));
+    QCOMPARE(desk->panel3(), QStringLiteral("Odabrano pravo pristupa je obrisano"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QString());
+    QCOMPARE(w().rights.cboSetRightsNr->currentIndex(), -1);
+    QVERIFY(desk->signals().empty());
+    QVERIFY(!w().FunctionOn());
+
+    // The row is empty now: no question, nothing sent.
+    desk->device.reader()->clear_received();
+    w().preview.btnEraseRights->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 2);
+    QVERIFY(desk->commands().empty());
+  }
+
+  // A right still on the card keeps its row and the editor its fields.
+  void eraseOneFails() {
+    w().preview.stgPreview->setCurrentCell(5, 1);
+    const QString first = w().rights.txtSetFirstReader->text();
+    desk->device.reader()->remove_card();
+    desk->g.boxes.answers = {Answer::Yes};
+    w().preview.btnEraseRights->click();
+    QCOMPARE(desk->row(5).first(), QStringLiteral("5"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), first);
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(desk->panel3(), QStringLiteral("Odabrano pravo pristupa nije obrisano"));
+    QVERIFY(!w().FunctionOn());
+  }
+
+  void eraseAll() {
+    desk->g.boxes.answers = {Answer::No};
+    w().preview.btnEraseAllRights->click();
+    QVERIFY(desk->commands().empty());
+
+    desk->g.boxes.answers = {Answer::Yes};
+    w().preview.btnEraseAllRights->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 2);
+    const MessageBox &question = desk->g.boxes.shown[1];
+    QCOMPARE(question.title, QStringLiteral("Brisanje svih prava "));
+    QCOMPARE(question.text, QStringLiteral("Da li zaista zelite da obrisete sva unesena portena ?"));
+    QVERIFY(question.icon == MessageBox::Icon::Question);
+    QVERIFY(question.buttons == MessageBox::Buttons::YesNo);
+    QCOMPARE(desk->card().rights, readersim::AccessRecords::erased_rights());
+    for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+    QCOMPARE(desk->panel3(), QStringLiteral("Obrisana su sva portena"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}}));
+    // Erasing leaves the editor alone.
+    QVERIFY(!w().rights.txtSetFirstReader->text().isEmpty());
+    QVERIFY(!w().FunctionOn());
+  }
+
+  void eraseAllStopsAtTheFirstFailure() {
+    desk->device.reader()->commands().add(0x50, card_gone_at_right_4);
+    desk->g.boxes.answers = {Answer::Yes};
+    w().preview.btnEraseAllRights->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 2);
+    const MessageBox &error = desk->g.boxes.shown[1];
+    QCOMPARE(error.title, QStringLiteral("Brisanje svih prava"));
+    QCOMPARE(error.text, QStringLiteral("Nastala je greska u brisanju portena !"));
+    QVERIFY(error.icon == MessageBox::Icon::Error);
+    QVERIFY(error.buttons == MessageBox::Buttons::Ok);
+    // Rights 1 to 3 erased; nothing was tried after right 4.
+    QCOMPARE(desk->commands(), std::vector<uint8_t>(4, 0x50));
+    for (int r = 1; r <= 9; ++r) {
+      QCOMPARE(desk->card().rights[r - 1],
+               r <= 3 ? readersim::AccessRecords::erased_rights()[0] : written.rights[r - 1]);
+      QCOMPARE(desk->row(r) == kEmptyRow, r <= 3);
+    }
+    QCOMPARE(desk->panel3(), QString());
+    QVERIFY(desk->signals().empty());
+    QVERIFY(!w().FunctionOn());
+  }
+};
+
+PORTENA_TEST_MAIN(RightsPreviewTest)
+#include "rights_preview_test.moc"

@@ -1,0 +1,157 @@
+// The period of validity against the simulated reader: written from the validity editor, read
+// back onto the preview page, and the dates the card cannot hold.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "editor_desk.h"
+#include "locale_formats.h"
+
+using namespace portena;
+using namespace portena_test;
+
+using Validity = std::array<uint8_t, 10>;
+Q_DECLARE_METATYPE(Validity)
+
+namespace {
+
+void set_period(TfrmAccessRights &w, QDate begin, int begin_hour, int begin_minute, QDate end, int end_hour,
+                int end_minute) {
+  w.validity.SetStartDate->setDate(begin);
+  w.validity.SetEndDate->setDate(end);
+  w.validity.cboSetStartTimeHour->setCurrentIndex(begin_hour);
+  w.validity.cboSetStartTimeMin->setCurrentIndex(begin_minute);
+  w.validity.cboSetEndTimeHour->setCurrentIndex(end_hour);
+  w.validity.cboSetEndTimeMin->setCurrentIndex(end_minute);
+}
+
+}  // namespace
+
+class ValidityEditorTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Desk> desk;
+  TfrmAccessRights &w() { return desk->window(); }
+  QStringList shown() {
+    return {w().preview.txtGetStartDate->text(), w().preview.txtGetEndDate->text(),
+            w().preview.txtGetStartTime->text(), w().preview.txtGetEndTime->text()};
+  }
+
+ private Q_SLOTS:
+  void init() { desk = std::make_unique<Desk>(); }
+  void cleanup() { desk.reset(); }
+
+  void startsToday() {
+    QCOMPARE(w().validity.SetStartDate->date(), QDate::currentDate());
+    QCOMPARE(w().validity.SetEndDate->date(), QDate::currentDate());
+    QCOMPARE(w().validity.cboSetStartTimeHour->currentIndex(),
+             w().validity.cboSetEndTimeHour->currentIndex());
+    QVERIFY(w().validity.cboSetStartTimeHour->currentIndex() >= 0);
+  }
+
+  void writeAndReadBack() {
+    set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
+    w().validity.btnSetDateAndTimes->click();
+    QCOMPARE(desk->card().validity, (Validity{15, 1, 1, 8, 0, 15, 12, 31, 17, 30}));
+    QCOMPARE(desk->panel3(), QStringLiteral("Upisana su vremena vazenja !"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}}));
+    QVERIFY(!w().FunctionOn());
+
+    w().preview.btnGetDateTimeValidity->click();
+    QCOMPARE(w().preview.txtGetStartDate->text().split(date_separator()), (QStringList{"01", "01", "2015"}));
+    QCOMPARE(w().preview.txtGetEndDate->text().split(date_separator()), (QStringList{"31", "12", "2015"}));
+    QCOMPARE(w().preview.txtGetStartTime->text().split(time_separator()), (QStringList{"08", "00", "00"}));
+    QCOMPARE(w().preview.txtGetEndTime->text().split(time_separator()), (QStringList{"17", "30", "00"}));
+    QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}, {4, 0}}));
+    QVERIFY(desk->g.boxes.shown.isEmpty());
+  }
+
+  // On one day the end time may lie before the begin time; 2255 is the last year the card holds.
+  void accepted_data() {
+    QTest::addColumn<QDate>("begin");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<Validity>("onCard");
+    QTest::newRow("same day, end before begin")
+        << QDate(2024, 2, 29) << QDate(2024, 2, 29) << Validity{24, 2, 29, 17, 30, 24, 2, 29, 8, 0};
+    QTest::newRow("first and last year")
+        << QDate(2000, 1, 1) << QDate(2255, 12, 31) << Validity{0, 1, 1, 17, 30, 255, 12, 31, 8, 0};
+  }
+  void accepted() {
+    QFETCH(QDate, begin);
+    QFETCH(QDate, end);
+    QFETCH(Validity, onCard);
+    set_period(w(), begin, 17, 30, end, 8, 0);
+    w().validity.btnSetDateAndTimes->click();
+    QCOMPARE(desk->card().validity, onCard);
+    QVERIFY(desk->g.boxes.shown.isEmpty());
+  }
+
+  // The "GRESKA !" box, nothing sent, the busy flag cleared. A year outside 2000 to 2255 would
+  // otherwise wrap in the year byte; a picker showing "NULL" holds no date at all.
+  void dateRefused_data() {
+    QTest::addColumn<QDate>("begin");
+    QTest::addColumn<QDate>("end");
+    const QDate null(100, 1, 1);
+    QTest::newRow("begin a day after end") << QDate(2015, 6, 2) << QDate(2015, 6, 1);
+    QTest::newRow("begin year 1999") << QDate(1999, 12, 31) << QDate(2015, 6, 1);
+    QTest::newRow("end year 2256") << QDate(2015, 6, 1) << QDate(2256, 1, 1);
+    QTest::newRow("begin NULL") << null << QDate(2015, 6, 1);
+    QTest::newRow("end NULL") << QDate(2015, 6, 1) << null;
+  }
+  void dateRefused() {
+    QFETCH(QDate, begin);
+    QFETCH(QDate, end);
+    set_period(w(), begin, 8, 0, end, 9, 0);
+    QCOMPARE(begin == QDate(100, 1, 1), w().validity.SetStartDate->text() == QStringLiteral("NULL"));
+    w().validity.btnSetDateAndTimes->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 1);
+    QCOMPARE(desk->g.boxes.shown[0].title, QStringLiteral("GRESKA !"));
+    QCOMPARE(desk->g.boxes.shown[0].text, QStringLiteral("Morate uneti ispravne vrednosti za datum polja !"));
+    QVERIFY(desk->g.boxes.shown[0].icon == MessageBox::Icon::Error);
+    QVERIFY(desk->commands().empty());
+    QVERIFY(desk->signals().empty());
+    QVERIFY(!w().FunctionOn());
+  }
+
+  void refusedWithoutCard() {
+    set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
+    w().validity.btnSetDateAndTimes->click();
+    w().preview.btnGetDateTimeValidity->click();
+    const QStringList before = shown();
+    desk->device.reader()->remove_card();
+    w().validity.btnSetDateAndTimes->click();
+    QCOMPARE(desk->panel3(), QStringLiteral("Nisu upisana vremena vazenja !"));
+    w().preview.btnGetDateTimeValidity->click();
+    QCOMPARE(desk->panel3(), QStringLiteral("Period vazenja nije procitan !"));
+    QCOMPARE(shown(), before);
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}, {4, 0}, {2, 0}, {2, 0}}));
+  }
+
+  // A record that forms no date and time: the top-level error box; fields, panel and light stay.
+  void notADate_data() {
+    QTest::addColumn<Validity>("onCard");
+    QTest::newRow("fresh card, all zero") << Validity{};
+    QTest::newRow("month 0") << Validity{15, 0, 1, 8, 0, 15, 12, 31, 17, 30};
+    QTest::newRow("31 April") << Validity{15, 1, 1, 8, 0, 15, 4, 31, 17, 30};
+    QTest::newRow("hour 24") << Validity{15, 1, 1, 24, 0, 15, 12, 31, 17, 30};
+    QTest::newRow("minute 60") << Validity{15, 1, 1, 8, 0, 15, 12, 31, 17, 60};
+  }
+  void notADate() {
+    QFETCH(Validity, onCard);
+    readersim::AccessRecords records = desk->card();
+    records.validity = onCard;
+    desk->setCard(records);
+    w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("before"));
+    w().preview.btnGetDateTimeValidity->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 1);
+    QVERIFY(desk->g.boxes.shown[0].buttons == MessageBox::Buttons::ContinueOrEnd);
+    QCOMPARE(shown(), QStringList(4, QString()));
+    QCOMPARE(desk->panel3(), QStringLiteral("before"));
+    QVERIFY(desk->signals().empty());
+  }
+};
+
+PORTENA_TEST_MAIN(ValidityEditorTest)
+#include "validity_editor_test.moc"
