@@ -153,9 +153,18 @@ if ((shots)); then
   xdotool search --sync --onlyvisible --name '^Portena - demo$' >/dev/null
   sleep 1.7
   screenshot 2-main-window
+  # Right 1 for room 12 and today's period onto the card, then both read back on the preview page.
+  main="$(xdotool search --onlyvisible --name '^Portena - demo$' | head -1)"
+  click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
+  click 321 323  # POSTAVI PRAVA
+  click 629 323  # POSTAVI VREMENA
+  click 75 68    # PREGLED
+  click 688 16   # PROCITAJ PRAVA
+  click 688 326  # PERIOD VAZENJA
+  screenshot 3-right-read-back
   send "remove"
   sleep 1.7
-  screenshot 3-no-card
+  screenshot 4-no-card
   say "Done. Screenshots are in $run/."
   exit 0
 fi

@@ -1,6 +1,8 @@
 // portena-screenshots DIR: pictures of every window for the README, made offscreen against the
 // in-process simulated reader with the operator card on it. Writes login.png, main-rights.png,
 // main-preview.png and rooms.png into DIR.
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -111,7 +113,18 @@ int main(int argc, char **argv) {
   main.show();
   main.SetStatusBarValue(main.statusBar(), 3, QString());
   ok &= save(&main, out + "/main-rights.png");
+  // The preview page with what the editors wrote: right 1 for room 12 and a period of validity.
+  main.rights.btnSetRights->click();
+  main.validity.SetStartDate->setDate(QDate(2025, 1, 1));
+  main.validity.SetEndDate->setDate(QDate(2025, 12, 31));
+  main.validity.cboSetStartTimeHour->setCurrentIndex(8);
+  main.validity.cboSetStartTimeMin->setCurrentIndex(0);
+  main.validity.cboSetEndTimeHour->setCurrentIndex(17);
+  main.validity.cboSetEndTimeMin->setCurrentIndex(30);
+  main.validity.btnSetDateAndTimes->click();
   main.findChild<QPushButton *>(QStringLiteral("btnPreviewErase"))->click();
+  main.preview.btnLoadDataFromCard->click();
+  main.preview.btnGetDateTimeValidity->click();
   ok &= save(&main, out + "/main-preview.png");
   main.findChild<QPushButton *>(QStringLiteral("btnSetRightTimeSee"))->click();
 
