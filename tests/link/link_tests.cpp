@@ -31,6 +31,24 @@ TEST(Frames, ReaderTypeFrameAndLittleEndianValue) {
   ReaderCloseM(h);
 }
 
+TEST(Frames, EveryCommandFrameFollowsAPurgeAndAPause) {
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
+  uint8_t key[6] = {}, data[200] = {};
+  uint16_t done = 0;
+  // Two identity exchanges, then a linear write of two chunks: a frame and a block each.
+  dd::queue(response(0x10, 5) + sealed({1, 2, 3, 4}) + response(0x2A, 0, 1, 1));
+  dd::queue(ack(0x15, 189) + response(0x15) + ack(0x15, 33) + response(0x15));
+  uint32_t type = 0;
+  uint8_t major = 0, minor = 0;
+  ASSERT_EQ(GetReaderTypeM(h, &type), VEL_OK);
+  ASSERT_EQ(GetReaderHardwareVersionM(h, &major, &minor), VEL_OK);
+  ASSERT_EQ(LinearWrite_PKM(h, data, 0, 200, &done, AUTH1A, key), VEL_OK);
+  // The opening's two frames, the two identity frames, one per chunk.
+  EXPECT_EQ(check_purge_and_pause_before_frames(dd::calls()), 6u);
+  ReaderCloseM(h);
+}
+
 struct FrameCase {
   const char *name;
   std::function<VEL_STATUS(VEL_HANDLE)> call;

@@ -44,6 +44,23 @@ inline driver_double::Responder reader_at(uint32_t baud, uint8_t hw_minor = 1) {
   };
 }
 
+// Every command frame on the wire (55 code AA ...) comes right after a purge of both driver buffers
+// and at least 10 ms later; the blocks that follow a frame are sent without either. Returns the
+// number of frames seen.
+inline size_t check_purge_and_pause_before_frames(const std::vector<driver_double::Call> &calls) {
+  size_t frames = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const auto &c = calls[i];
+    if (c.name != "FT_Write" || c.bytes.size() != 7 || c.bytes[0] != 0x55 || c.bytes[2] != 0xAA) continue;
+    ++frames;
+    if (i == 0) return 0;
+    const auto &before = calls[i - 1];
+    if (before.name != "FT_Purge" || before.args != std::vector<uint32_t>{3}) return 0;
+    if (c.at - before.at < std::chrono::milliseconds(10)) return 0;
+  }
+  return frames;
+}
+
 // A fresh double with one reader on it, opened at the first speed; the double then answers only
 // what a test queues.
 inline VEL_HANDLE open_reader_on_double() {
