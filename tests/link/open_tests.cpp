@@ -207,3 +207,22 @@ TEST(DeviceListSize, HoldsAtMost63Readers) {
   ASSERT_EQ(ReaderList_UpdateAndGetCount(&count), VEL_OK);
   EXPECT_EQ(count, 63u);
 }
+
+// The record that ReaderOpen opens through is reused; once ReaderOpen has closed the reader's
+// port through the implicit reader, a failed reopen must not close that stale handle again (the
+// driver may by then have given it to another port).
+TEST(Open, FailedReopenDoesNotCloseAStaleHandle) {
+  fresh(1, reader_at(250000));
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  void *port = nullptr;
+  for (const auto &c : dd::calls())
+    if (c.name == "FT_SetBaudRate") port = c.handle;
+  ASSERT_NE(port, nullptr);
+  dd::set_device_count(0);
+  EXPECT_EQ(ReaderOpen(), VEL_READER_OPENING_ERROR);
+  size_t closes = 0;
+  for (const auto &c : dd::calls_named("FT_Close"))
+    if (c.handle == port) ++closes;
+  EXPECT_EQ(closes, 1u);
+  EXPECT_EQ(ReaderClose(), VEL_READER_PORT_NOT_OPENED);
+}
