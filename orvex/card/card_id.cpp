@@ -1,6 +1,7 @@
 // Which card lies in the reader's field: its type byte, and its serial or whole UID.
 #include <cstring>
 
+#include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
 
@@ -22,7 +23,7 @@ VEL_STATUS GetCardIdHnd(VEL_HANDLE hnd, uint8_t *card_type, uint32_t *card_seria
   if (x.in_length() < 4) return VEL_COMMUNICATION_ERROR;
   const uint8_t *b = x.in_data();
   *card_type = x.value0();
-  *card_serial = b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  *card_serial = le32(b);
   return VEL_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "card/common_exchange.h"
+#include "link/byte_order.h"
 #include "services/workers.h"
 
 namespace orvex {
@@ -16,15 +17,11 @@ constexpr uint16_t kReadChunk = 184;
 constexpr uint16_t kLargestOutBlock = 189;
 constexpr uint8_t kNewKeysSize = 2 * kKeySize;
 
-uint8_t low(uint16_t v) {
-  return static_cast<uint8_t>(v);
-}
-uint8_t high(uint16_t v) {
-  return static_cast<uint8_t>(v >> 8);
-}
-
 AddressPart range(uint16_t address, uint16_t length, const KeyMode &key) {
-  return address_part(low(address), high(address), low(length), high(length), key);
+  uint8_t header[4];
+  put_le16(header, address);
+  put_le16(header + 2, length);
+  return address_part(header[0], header[1], header[2], header[3], key);
 }
 
 // An empty range needs no data buffer, but still a count of bytes done.

@@ -2,6 +2,7 @@
 // MIFARE Classic value layout. Only the value (least significant byte first) and the address byte
 // travel; the reader builds and checks the 16-byte layout and increments or decrements on the card.
 #include "card/common_exchange.h"
+#include "link/byte_order.h"
 #include "services/workers.h"
 
 namespace orvex {
@@ -20,7 +21,7 @@ VEL_STATUS read_value(VEL_HANDLE h, uint8_t code, int32_t *value, uint8_t *value
   const VEL_STATUS s = CommonBlockRead(x, b, address_part(b0, b1, 0, 0, key), kValueSize + 1);
   if (s != VEL_OK && s != VEL_VALUE_BLOCK_ADDR_INVALID) return s;
   // With 115 the value is good but the block's address bytes disagree, so no address is reported.
-  *value = static_cast<int32_t>(b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  *value = static_cast<int32_t>(le32(b));
   if (s == VEL_OK) *value_address = x.value0();
   return s;
 }
@@ -29,8 +30,8 @@ VEL_STATUS read_value(VEL_HANDLE h, uint8_t code, int32_t *value, uint8_t *value
 VEL_STATUS send_value(VEL_HANDLE h, uint8_t code, uint32_t amount, uint8_t b0, uint8_t b1,
                       uint8_t value_address, uint8_t auth_mode, const KeyMode &key) {
   if (VEL_STATUS s = check_request(auth_mode, key); s != VEL_OK) return s;
-  const uint8_t b[kValueSize] = {static_cast<uint8_t>(amount), static_cast<uint8_t>(amount >> 8),
-                                 static_cast<uint8_t>(amount >> 16), static_cast<uint8_t>(amount >> 24)};
+  uint8_t b[kValueSize];
+  put_le32(b, amount);
   Exchange x(h, keyed_command(code, kValueSize, auth_mode, key));
   return CommonBlockWrite(x, address_part(b0, b1, 0, value_address, key), b, kValueSize);
 }

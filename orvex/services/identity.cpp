@@ -1,6 +1,7 @@
 // Who the reader is, and its light and sound signal.
 #include <cstring>
 
+#include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
 
@@ -14,10 +15,6 @@ constexpr Command kFirmwareVersion{0x29, 0, 0x00, 0x00};
 constexpr Command kHardwareVersion{0x2A, 0, 0x00, 0x00};
 constexpr Command kBuildNumber{0x2B, 0, 0x00, 0x00};
 constexpr Command kUISignal{0x26, 0, 0x00, 0x00};
-
-uint32_t le32(const uint8_t *b) {
-  return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
 
 // The reader's 32-bit values come as the first four data bytes of the answer's block; a shorter
 // block is a broken answer, not a value.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "link/byte_order.h"
 #include "link/exchange.h"
 
 namespace orvex {
@@ -22,19 +23,5 @@ VEL_STATUS write_record(VEL_HANDLE h, const Command &command, uint8_t param0, co
 // record_length data bytes (a shorter block would leave the record made up of filler). The data
 // are x.in_data() on success.
 VEL_STATUS read_record(Exchange &x, uint8_t record_length);
-
-inline uint16_t le16(const uint8_t *b) {
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-inline uint32_t le32(const uint8_t *b) {
-  return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-inline void put_le16(uint8_t *b, uint16_t v) {
-  b[0] = static_cast<uint8_t>(v);
-  b[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put_le32(uint8_t *b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace orvex
