@@ -168,7 +168,7 @@ std::string status(const Reader &reader) {
 std::string card(const Words &words, Reader &reader) {
   want(words, 2, 3, "card <type-hex> <uid-hex> | card <type-hex>:<uid-hex>");
   std::string text(words[1]);
-  if (words.size() == 3) text += ":" + std::string(words[2]);
+  if (words.size() == 3) text.append(":").append(words[2]);
   try {
     reader.lay_card(parse_card(text));
   } catch (const std::invalid_argument &error) {
