@@ -1,7 +1,6 @@
 // Allocation failures inside the driver layer, injected at every allocation of a call in turn (a
 // replaced operator new throws at the n-th one): each failure is reported as a status, and no
 // descriptor of the port being opened is left behind.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "ftd2xx.h"
+#include "open_descriptors.h"
 
 namespace {
 
@@ -23,15 +23,6 @@ void *allocate(std::size_t size) {
   if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) throw std::bad_alloc();
   if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
-}
-
-size_t open_descriptors() {
-  size_t n = 0;
-  if (DIR *d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 }  // namespace

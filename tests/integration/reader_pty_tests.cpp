@@ -1,10 +1,10 @@
 // The library through the real serial backend to orvex-readersim behind a pseudo-terminal.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "orvex/orvex.h"
+#include "open_descriptors.h"
 #include "simulator_process.h"
 
 TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
@@ -34,19 +34,6 @@ TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
   EXPECT_EQ(GetReaderType(&type), VEL_OK);
   EXPECT_EQ(ReaderClose(), VEL_OK);
 }
-
-namespace {
-
-size_t open_descriptors() {
-  size_t n = 0;
-  if (DIR *d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-}  // namespace
 
 // Reopening over a live record, opening the implicit reader over a handle from ReaderOpenM and
 // rebuilding the list with a listed reader open never drop a port: the descriptor count comes back
