@@ -1,7 +1,7 @@
 // Which card lies in the reader's field: its type byte, and its serial or whole UID.
 #include <cstring>
 
-#include "link/arguments.h"
+#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
@@ -17,7 +17,7 @@ constexpr uint8_t kMaxUidSize = 10;
 }  // namespace
 
 VEL_STATUS GetCardIdHnd(VEL_HANDLE hnd, uint8_t *card_type, uint32_t *card_serial) {
-  if (!all_given({card_type, card_serial})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({card_type, card_serial}); s != VEL_OK) return s;
   Exchange x(hnd, kCardId);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -30,7 +30,7 @@ VEL_STATUS GetCardIdHnd(VEL_HANDLE hnd, uint8_t *card_type, uint32_t *card_seria
 }
 
 VEL_STATUS GetCardIdExHnd(VEL_HANDLE hnd, uint8_t *card_type, uint8_t *uid, uint8_t *uid_size) {
-  if (!all_given({card_type, uid, uid_size})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({card_type, uid, uid_size}); s != VEL_OK) return s;
   Exchange x(hnd, kCardIdEx);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -47,7 +47,7 @@ VEL_STATUS GetCardIdExHnd(VEL_HANDLE hnd, uint8_t *card_type, uint8_t *uid, uint
 }
 
 VEL_STATUS GetKestraCardTypeHnd(VEL_HANDLE hnd, uint8_t *card_type) {
-  if (!all_given({card_type})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({card_type}); s != VEL_OK) return s;
   Exchange x(hnd, kCardType);
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;

@@ -21,7 +21,7 @@ VEL_STATUS check_request(uint8_t auth_mode, const KeyMode &key, std::initializer
   // Without its key a provided-key command would go out one key short under the provided-key mode.
   if (key.field == KeyMode::provided(nullptr).field && key.provided_key == nullptr)
     return VEL_PARAMETERS_ERROR;
-  return all_given(buffers) ? VEL_OK : VEL_PARAMETERS_ERROR;
+  return require(buffers);
 }
 
 Command keyed_command(uint8_t code, uint8_t data_length, uint8_t auth_mode, const KeyMode &key) {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "card/key_mode.h"
-#include "link/arguments.h"
+#include "link/required.h"
 #include "link/exchange.h"
 
 namespace orvex {

@@ -82,6 +82,7 @@ class Exchange {
 
   // Steps for workers that compose the patterns themselves.
   uint8_t *out_block() { return buffer_; }
+  uint8_t announced_length() const { return announced_; }
   // Checksums block bytes 0 to n-2 into byte n-1 and writes the n bytes at once.
   VEL_STATUS send_block(uint8_t n);
   // Sends the pieces and their checksum byte as one block, in one driver write: a reader drops a
@@ -97,6 +98,12 @@ class Exchange {
   // Ends the exchange with status s while the reader may still be sending or waiting for a block:
   // the next command on the handle waits for the line to fall quiet first.
   VEL_STATUS abandon(VEL_STATUS s);
+
+  // Block-in exchange whose block is taken by a direct driver read into the buffer as it stands,
+  // as the reader's user data and clock are read.
+  VEL_STATUS block_in_direct();
+  // read_block by a direct driver read, without clearing the buffer first.
+  VEL_STATUS read_block_direct(uint8_t n);
 
  private:
   VEL_HANDLE handle_;

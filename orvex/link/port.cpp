@@ -43,6 +43,15 @@ VEL_STATUS PortRead(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   return result;
 }
 
+VEL_STATUS PortReadDirect(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
+  if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
+  uint32_t got = 0;
+  FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
+  const VEL_STATUS result = judge_transfer(s, got, count);
+  if (result != VEL_OK) h->line_unsettled = true;
+  return result;
+}
+
 void ErasePort(VEL_HANDLE h) { FT_Purge(h->ft_handle, FT_PURGE_RX | FT_PURGE_TX); }
 
 void SettleLine(VEL_HANDLE h) {

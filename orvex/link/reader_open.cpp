@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "arguments.h"
+#include "required.h"
 #include "port.h"
 #include "services/workers.h"
 
@@ -102,7 +102,7 @@ VEL_STATUS ReaderOpenHnd(VEL_HANDLE *hnd) {
   // Reused by every ReaderOpen and ReaderOpenM: a handle to it lasts until the next of them, which
   // closes the reader still open through it and leaves that handle showing the record's new state.
   static ReaderRecord record;
-  if (!all_given({hnd})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({hnd}); s != VEL_OK) return s;
   *hnd = nullptr;
   close_if_open(&record);
   const uint32_t count = getDevNum();

@@ -1,7 +1,7 @@
 // Who the reader is, and its light and sound signal.
 #include <cstring>
 
-#include "link/arguments.h"
+#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
@@ -20,7 +20,7 @@ constexpr Command kUISignal{0x26, 0, 0x00, 0x00};
 // The reader's 32-bit values come as the first four data bytes of the answer's block; a shorter
 // block is a broken answer, not a value.
 VEL_STATUS read_word(VEL_HANDLE h, const Command &command, uint32_t *out) {
-  if (!all_given({out})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({out}); s != VEL_OK) return s;
   Exchange x(h, command);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -48,7 +48,7 @@ VEL_STATUS GetReaderSerialNumberHnd(VEL_HANDLE hnd, uint32_t *serial_number) {
 }
 
 VEL_STATUS GetReaderSerialDescriptionHnd(VEL_HANDLE hnd, uint8_t *serial_description) {
-  if (!all_given({serial_description})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({serial_description}); s != VEL_OK) return s;
   Exchange x(hnd, kSerialDescription);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -58,17 +58,17 @@ VEL_STATUS GetReaderSerialDescriptionHnd(VEL_HANDLE hnd, uint8_t *serial_descrip
 }
 
 VEL_STATUS GetReaderHardwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
-  if (!all_given({version_major, version_minor})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({version_major, version_minor}); s != VEL_OK) return s;
   return read_values(hnd, kHardwareVersion, version_major, version_minor);
 }
 
 VEL_STATUS GetReaderFirmwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
-  if (!all_given({version_major, version_minor})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({version_major, version_minor}); s != VEL_OK) return s;
   return read_values(hnd, kFirmwareVersion, version_major, version_minor);
 }
 
 VEL_STATUS GetBuildNumberHnd(VEL_HANDLE hnd, uint8_t *build) {
-  if (!all_given({build})) return VEL_PARAMETERS_ERROR;
+  if (VEL_STATUS s = require({build}); s != VEL_OK) return s;
   return read_values(hnd, kBuildNumber, build, nullptr);
 }
 
