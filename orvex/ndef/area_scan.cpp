@@ -278,4 +278,15 @@ VEL_STATUS erase_ndef_record(Area &area, uint8_t message, bool erase_all, WriteP
   return VEL_OK;
 }
 
+VEL_STATUS check_plan(const Area &area, const WritePlan &plan) {
+  for (int i = 0; i < plan.count; ++i) {
+    const WriteRange &r = plan.ranges[i];
+    if (r.offset + r.length > area.length) return VEL_MAX_SIZE_EXCEEDED;
+    const bool leaps = area.reserved_size != 0 && r.offset < area.reserved_start &&
+                       r.offset + r.length > area.reserved_start;
+    if (leaps && !is_type2_layout(area.card_type)) return VEL_WRONG_NDEF_CARD_FORMAT;
+  }
+  return VEL_OK;
+}
+
 }  // namespace orvex::ndef

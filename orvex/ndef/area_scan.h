@@ -48,4 +48,8 @@ VEL_STATUS put_ndef_record(Area &area, uint8_t message, uint8_t *record, uint16_
 // Removes the last record of a message, or all of them, changing the area and planning its writes.
 VEL_STATUS erase_ndef_record(Area &area, uint8_t message, bool erase_all, WritePlan &plan);
 
+// Whether every range can go to the card as it stands: on a MIFARE Classic card a range that
+// would have to leap the reserved area is refused (VEL_WRONG_NDEF_CARD_FORMAT).
+VEL_STATUS check_plan(const Area &area, const WritePlan &plan);
+
 }  // namespace orvex::ndef

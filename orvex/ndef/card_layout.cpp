@@ -1,13 +1,10 @@
 #include "ndef/card_layout.h"
 
-#include <array>
 #include <cstring>
 
 #include "services/workers.h"
 
 namespace orvex::ndef {
-
-Directory mad{};
 
 namespace {
 
@@ -55,31 +52,8 @@ constexpr uint8_t kEmptyArea[4] = {0x03, 0x00, 0xFE, 0x00};
 constexpr uint8_t kGpbPresent = 0x80;
 constexpr uint8_t kNdefSectorGpb = 0x40;
 constexpr uint16_t kMad1Address = 0, kMad2Address = 752;
-constexpr uint8_t kNdefAid[2] = {0x03, 0xE1};  // AID 0xE103, application code first
-constexpr uint8_t kMad2NotApplicable[2] = {0x00, 0x05};
 constexpr uint8_t kSmallSectorBytes = 48;
 constexpr uint8_t kLargeSectorBytes = 240;
-
-// MAD1 and MAD2 images as formatting writes them: CRC, info byte 0x01, then the AIDs.
-template <std::size_t N>
-constexpr std::array<uint8_t, N> directory_image(uint8_t crc, int ndef_entries) {
-  std::array<uint8_t, N> image{};
-  image[0] = crc;
-  image[1] = 0x01;
-  for (std::size_t i = 2; i + 1 < N; i += 2) {
-    const bool ndef = static_cast<int>(i / 2 - 1) < ndef_entries;
-    image[i] = ndef ? kNdefAid[0] : kMad2NotApplicable[0];
-    image[i + 1] = ndef ? kNdefAid[1] : kMad2NotApplicable[1];
-  }
-  return image;
-}
-constexpr auto kMad1Image = directory_image<32>(0x14, 15);
-constexpr auto kMad2Image2K = directory_image<48>(0xBE, 15);
-constexpr auto kMad2Image4K = directory_image<48>(0xE8, 23);
-
-bool is_ndef_entry(const uint8_t *directory, int i) {
-  return directory[2 + 2 * i] == kNdefAid[0] && directory[3 + 2 * i] == kNdefAid[1];
-}
 
 KeyMode provided(const uint8_t *key) {
   return KeyMode::provided(key);
@@ -252,24 +226,6 @@ VEL_STATUS format_classic(VEL_HANDLE h, uint8_t card_type) {
 
 }  // namespace
 
-void nxp_crc(uint8_t &crc, uint8_t byte) {
-  crc ^= byte;
-  for (int bit = 0; bit < 8; ++bit)
-    crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x1D : crc << 1);
-}
-
-uint8_t sector_0x00_crc8(Directory directory) {
-  uint8_t crc = 0xC7;
-  for (int i = 1; i < 32; ++i) nxp_crc(crc, directory.mad1[i]);
-  return crc;
-}
-
-uint8_t sector_0x10_crc8(Directory directory) {
-  uint8_t crc = 0xC7;
-  for (int i = 1; i < 48; ++i) nxp_crc(crc, directory.mad2[i]);
-  return crc;
-}
-
 uint16_t ndef_area_size(uint8_t card_type) {
   if (const Type2Model *m = type2_model(card_type)) return m->area_size;
   if (card_type == kClassic1K) return 720;
@@ -330,17 +286,6 @@ VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, Area &area) {
   }
   if (!is_classic(card_type)) return VEL_NDEF_UNSUPPORTED_CARD_TYPE;
   return read_classic_area(hnd, card_type, area);
-}
-
-VEL_STATUS check_plan(const Area &area, const WritePlan &plan) {
-  for (int i = 0; i < plan.count; ++i) {
-    const WriteRange &r = plan.ranges[i];
-    if (r.offset + r.length > area.length) return VEL_MAX_SIZE_EXCEEDED;
-    const bool leaps = area.reserved_size != 0 && r.offset < area.reserved_start &&
-                       r.offset + r.length > area.reserved_start;
-    if (leaps && !is_type2_layout(area.card_type)) return VEL_WRONG_NDEF_CARD_FORMAT;
-  }
-  return VEL_OK;
 }
 
 VEL_STATUS write_area_range(VEL_HANDLE hnd, const Area &area, WriteRange range) {
