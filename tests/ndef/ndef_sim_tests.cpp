@@ -361,3 +361,60 @@ TEST_F(NdefSim, UriRecordWithoutPayloadReadsEmpty) {
   EXPECT_EQ(read_ok(1, 1), (Record{1, text("U"), {}, {}}));
   EXPECT_EQ(read_ok(1, 2), kText);
 }
+
+// Cards written by other NFC software (dumps/README.md): Qt's NFC module encoded the messages,
+// libfreefare the TLVs, the directory with its CRC and the trailers. They read as their writers
+// meant, and records the library appends read back behind the ones already there.
+TEST_F(NdefSim, DumpsWrittenByOtherSoftware) {
+  const auto status = [](uint8_t language_length) { return Bytes{language_length}; };
+  const auto with = [](Bytes head, const std::string &tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Case {
+    const char *file;
+    uint8_t type;
+    std::vector<Record> records;
+    size_t untouched_at, untouched_length;  // bytes of another application or a reserved area
+  } cases[] = {
+      {"classic1k_three_records.mfd", 0x21,
+       {{1, text("U"), {}, text("https://www.example.org/orvex")},
+        {1, text("T"), {}, with(status(2), "srZdravo svete")},
+        {2, text("application/octet-stream"), text("blob"), filled(300, 11)}},
+       16 * 8, 48},
+      {"classic4k_across_sector16.mfd", 0x22,
+       {{2, text("text/plain"), {}, filled(1900, 3)}, {1, text("U"), {}, text("tel:+381111234567")}},
+       16 * 64, 48},
+      {"type2_48_uri.bin", 0x01, {{1, text("U"), {}, text("http://nfc-forum.org")}}, 0, 16},
+      {"type2_144_memory_control.bin", 0x04,
+       {{1, text("T"), {}, with(status(2), "enHello, world")},
+        {1, text("U"), {}, text("mailto:info@example.org")},
+        {2, text("text/x-vcard"), {}, filled(40, 5)}},
+       16 + 48, 8},
+      {"type2_504_lock_control.bin", 0x09,
+       {{1, text("U"), {}, text("https://example.com/a/very/long/path/that/goes/on")},
+        {2, text("image/x-test"), {}, filled(280, 9)},
+        {1, text("T"), {}, with(status(7), "sr-Latnkraj")}},
+       0, 16},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    lay(readersim::load_dump(c.type, std::string(NDEF_DUMPS) + "/" + c.file));
+    const Bytes untouched = memory(c.untouched_at, c.untouched_length);
+    const Count n = count();
+    EXPECT_EQ(n.messages, 1);
+    EXPECT_EQ(n.records, c.records.size());
+    EXPECT_EQ(n.empty, 0);
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+
+    const Record added{1, text("T"), {}, with(status(2), "sr+")};
+    uint8_t formatted = 0xEE;
+    ASSERT_EQ(write(added, &formatted), VEL_OK);
+    EXPECT_EQ(formatted, 0);
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    EXPECT_EQ(read_ok(1, static_cast<uint8_t>(c.records.size() + 1)), added);
+    ASSERT_EQ(erase_last_ndef_recordM(h, 1), VEL_OK);
+    EXPECT_EQ(count().records, c.records.size());
+    EXPECT_EQ(memory(c.untouched_at, c.untouched_length), untouched);
+  }
+}
