@@ -35,7 +35,9 @@ VEL_STATUS erase(VEL_HANDLE h, uint8_t message_nr, bool erase_all) {
   uint8_t card_type = 0;
   VEL_STATUS check = VEL_OK;
   if (VEL_STATUS s = identify(h, card_type, check); s != VEL_OK) return s;
-  // The check's verdict is not needed here: reading the area decides.
+  // A tag's area reads without a capability container; a MIFARE Classic card's only through the
+  // directory its check has just read, never one left by an earlier card.
+  if (!ndef::is_type2_layout(card_type) && check != VEL_OK) return check;
   Area area;
   if (VEL_STATUS s = load_area(h, card_type, area); s != VEL_OK) return s;
   WritePlan plan;
@@ -107,6 +109,8 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
     *card_formated = 1;
     // The directory image must describe the freshly formatted card.
     if (VEL_STATUS s = ndef::check_capability_container(hnd, card_type); s != VEL_OK) return s;
+  } else if (!ndef::is_type2_layout(card_type) && check != VEL_OK) {
+    return check;
   }
   Area area;
   if (VEL_STATUS s = load_area(hnd, card_type, area); s != VEL_OK) return s;

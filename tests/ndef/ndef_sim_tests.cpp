@@ -334,6 +334,27 @@ TEST_F(NdefSim, Version1DirectoryOnA4KCardOffersSectors1To15) {
   EXPECT_EQ(count().records, 1);
 }
 
+// A card whose directory cannot be read is never read or erased through the directory of the card
+// checked before it.
+TEST_F(NdefSim, ClassicCardIsNeverReadThroughAnEarlierDirectory) {
+  lay_new(0x21);
+  ASSERT_EQ(write(kText), VEL_OK);
+  lay_new(0x21);
+  poke(16 * 4, {0x03, 0x09, 0xD1, 0x01, 0x05, 'T', 0x02, 'e', 'n', 'H', 'i', 0xFE});
+  clear_log();
+  EXPECT_EQ(erase_all_ndef_recordsM(h, 1), VEL_AUTH_ERROR);
+  EXPECT_EQ(erase_last_ndef_recordM(h, 1), VEL_AUTH_ERROR);
+  Record r;
+  EXPECT_EQ(read(1, 1, r), VEL_AUTH_ERROR);
+  EXPECT_EQ(card_writes(), 0);
+  ASSERT_EQ(ndef_card_initializationM(h), VEL_OK);
+  poke(16 * 3 + 9, {0x41});
+  clear_log();
+  EXPECT_EQ(erase_all_ndef_recordsM(h, 1), VEL_MAD_NOT_ENABLED);
+  EXPECT_EQ(write(kText), VEL_MAD_NOT_ENABLED);
+  EXPECT_EQ(card_writes(), 0);
+}
+
 // NDEF sectors with a gap (sector 2 belongs to another application): writes land where the area was
 // read from, and the other application's sector is not touched.
 TEST_F(NdefSim, SectorsWithGapsAreWrittenWhereTheyWereRead) {
