@@ -68,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint32_t payload_length = data[3] * 4u;
   std::vector<uint8_t> payload(payload_length, 0x5A), encoded(kAreaBufferSize);
   const uint8_t tnf = (data[4] & kTnfMask) % 6 + 1;
-  const ndef_record r{static_cast<uint8_t>(tnf | (payload_length < 256 ? kShortRecord : 0)), 1, payload_length, 0,
-                      reinterpret_cast<const uint8_t *>("T"), nullptr, payload.data()};
+  const ndef_record r{static_cast<uint8_t>(tnf | (payload_length < 256 ? kShortRecord : 0)),
+                      1,
+                      payload_length,
+                      0,
+                      reinterpret_cast<const uint8_t *>("T"),
+                      nullptr,
+                      payload.data()};
   const uint32_t encoded_length = ndef_record_to_byte_array(r, encoded.data());
 
   bool known_before = false, known_after = false;

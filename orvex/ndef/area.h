@@ -12,7 +12,9 @@ inline constexpr uint16_t kAreaBufferSize = 3504;
 inline constexpr uint8_t kMaxSegments = 38;
 
 // A card type up to 0x1F carries the NFC Forum Type 2 layout, one above it the MIFARE Classic one.
-inline bool is_type2_layout(uint8_t card_type) { return card_type <= 0x1F; }
+inline bool is_type2_layout(uint8_t card_type) {
+  return card_type <= 0x1F;
+}
 
 // A run of area bytes that lies at consecutive addresses of the reader's linear data space.
 struct Segment {

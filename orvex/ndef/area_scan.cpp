@@ -69,8 +69,8 @@ bool correct_flags(uint8_t *b, const MessageTlv &m, WritePlan &plan, uint16_t &r
                    uint16_t &before_last, uint32_t &last_size) {
   records = 0;
   return walk_records(b, m, [&](uint16_t at, uint32_t size) {
-    const uint8_t wanted = static_cast<uint8_t>((b[at] & ~(kMessageBegin | kMessageEnd)) |
-                                                (records == 0 ? kMessageBegin : 0));
+    const uint8_t wanted =
+        static_cast<uint8_t>((b[at] & ~(kMessageBegin | kMessageEnd)) | (records == 0 ? kMessageBegin : 0));
     if (b[at] != wanted) {
       b[at] = wanted;
       plan.add(at, 1);
@@ -130,7 +130,8 @@ VEL_STATUS drop_reserved_area(Area &area) {
   // Only the part of the reserved area inside the image counts.
   if (start < 0 || start >= area.length || size == 0) return VEL_OK;
   if (start + size > area.length) size = area.length - start;
-  std::memmove(area.bytes + start, area.bytes + start + size, static_cast<size_t>(area.length - start - size));
+  std::memmove(area.bytes + start, area.bytes + start + size,
+               static_cast<size_t>(area.length - start - size));
   area.length = static_cast<uint16_t>(area.length - size);
   area.reserved_start = static_cast<uint16_t>(start);
   area.reserved_size = static_cast<uint16_t>(size);

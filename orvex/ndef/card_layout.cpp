@@ -81,8 +81,8 @@ VEL_STATUS write_verified(VEL_HANDLE h, const uint8_t *data, uint16_t address, u
 
 // Appends a sector's bytes to the area; a sector that continues the last segment joins it.
 VEL_STATUS read_sector(VEL_HANDLE h, Area &area, uint16_t linear, uint16_t length) {
-  if (VEL_STATUS s = read_linear(h, area.bytes + area.length, linear, length, AUTH1A,
-                                 provided(kNfcForumPublicKeyA));
+  if (VEL_STATUS s =
+          read_linear(h, area.bytes + area.length, linear, length, AUTH1A, provided(kNfcForumPublicKeyA));
       s != VEL_OK)
     return s;
   area.length = static_cast<uint16_t>(area.length + length);
@@ -99,7 +99,8 @@ VEL_STATUS read_classic_area(VEL_HANDLE h, uint8_t card_type, Area &area) {
   if (mad.version == 0) return VEL_WRONG_NDEF_CARD_FORMAT;
   for (int i = 0; i < 15; ++i) {
     if (!is_ndef_entry(mad.mad1, i)) continue;
-    if (VEL_STATUS s = read_sector(h, area, static_cast<uint16_t>(32 + 48 * i), kSmallSectorBytes); s != VEL_OK)
+    if (VEL_STATUS s = read_sector(h, area, static_cast<uint16_t>(32 + 48 * i), kSmallSectorBytes);
+        s != VEL_OK)
       return s;
   }
   if (card_type == kClassic1K || mad.version != 2) return VEL_OK;
@@ -156,7 +157,8 @@ VEL_STATUS format_type2(VEL_HANDLE h, const Type2Model &m) {
     if (VEL_STATUS s = BlockReadHnd(h, back, 4, AUTH1A, KeyMode::akm1()); s != VEL_OK) return s;
   } else {
     write_linear(h, m.start, 0, m.start_length, AUTH1A, KeyMode::akm1());
-    if (VEL_STATUS s = read_linear(h, back, 0, m.start_length, AUTH1A, KeyMode::akm1()); s != VEL_OK) return s;
+    if (VEL_STATUS s = read_linear(h, back, 0, m.start_length, AUTH1A, KeyMode::akm1()); s != VEL_OK)
+      return s;
   }
   return std::memcmp(back, m.start, m.start_length) == 0 ? VEL_OK : VEL_NDEF_CARD_FORMAT_ERROR;
 }
@@ -236,9 +238,10 @@ uint16_t ndef_area_size(uint8_t card_type) {
 VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type) {
   if (const Type2Model *m = type2_model(card_type)) {
     uint8_t cc[kBlockSize];
-    if (VEL_STATUS s = BlockReadHnd(hnd, cc, kCapabilityBlock, AUTH1A, KeyMode::akm1()); s != VEL_OK) return s;
+    if (VEL_STATUS s = BlockReadHnd(hnd, cc, kCapabilityBlock, AUTH1A, KeyMode::akm1()); s != VEL_OK)
+      return s;
     return cc[0] == kMagic && cc[1] == kMappingVersion && cc[2] == m->size_byte ? VEL_OK
-                                                                                   : VEL_WRONG_NDEF_CARD_FORMAT;
+                                                                                : VEL_WRONG_NDEF_CARD_FORMAT;
   }
   if (!is_classic(card_type)) return VEL_NDEF_UNSUPPORTED_CARD_TYPE;
   // Until this card's directory is read and its CRC holds, no directory describes the card in the field.

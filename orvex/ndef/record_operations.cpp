@@ -31,6 +31,15 @@ VEL_STATUS identify(VEL_HANDLE h, uint8_t &card_type, VEL_STATUS &check) {
   return VEL_OK;
 }
 
+// The area of a card that passes its check.
+VEL_STATUS read_checked_area(VEL_HANDLE h, Area &area) {
+  uint8_t card_type = 0;
+  VEL_STATUS check = VEL_OK;
+  if (VEL_STATUS s = identify(h, card_type, check); s != VEL_OK) return s;
+  if (check != VEL_OK) return check;
+  return load_area(h, card_type, area);
+}
+
 VEL_STATUS erase(VEL_HANDLE h, uint8_t message_nr, bool erase_all) {
   uint8_t card_type = 0;
   VEL_STATUS check = VEL_OK;
@@ -58,12 +67,8 @@ VEL_STATUS read_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, uint8_t recor
                                uint8_t *payload, uint32_t *payload_length) {
   if (!tnf || !type_record || !type_length || !id || !id_length || !payload || !payload_length)
     return VEL_PARAMETERS_ERROR;
-  uint8_t card_type = 0;
-  VEL_STATUS check = VEL_OK;
-  if (VEL_STATUS s = identify(hnd, card_type, check); s != VEL_OK) return s;
-  if (check != VEL_OK) return check;
   Area area;
-  if (VEL_STATUS s = load_area(hnd, card_type, area); s != VEL_OK) return s;
+  if (VEL_STATUS s = read_checked_area(hnd, area); s != VEL_OK) return s;
   uint16_t start = 0;
   uint32_t size = 0;
   if (VEL_STATUS s = ndef::get_ndef_record(area, message_nr, record_nr, start, size); s != VEL_OK) return s;
@@ -75,9 +80,10 @@ VEL_STATUS read_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, uint8_t recor
   return VEL_OK;
 }
 
-VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_t *tnf, const uint8_t *type_record,
-                                const uint8_t *type_length, const uint8_t *id, const uint8_t *id_length,
-                                const uint8_t *payload, const uint32_t *payload_length, uint8_t *card_formated) {
+VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_t *tnf,
+                                const uint8_t *type_record, const uint8_t *type_length, const uint8_t *id,
+                                const uint8_t *id_length, const uint8_t *payload,
+                                const uint32_t *payload_length, uint8_t *card_formated) {
   if (!tnf || !type_length || !id_length || !payload_length || !card_formated) return VEL_PARAMETERS_ERROR;
   ndef::ndef_record record{};
   record.header = static_cast<uint8_t>((*tnf & ndef::kTnfMask) | (*id_length != 0 ? ndef::kIdPresent : 0) |
@@ -92,7 +98,8 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
   // TNF 0 (empty) and 7 (reserved) have no stored form: there would be no record to append.
   if (length == 0) return VEL_PARAMETERS_ERROR;
   const bool typed = (*tnf & ndef::kTnfMask) <= 4;
-  if ((typed && *type_length != 0 && !type_record) || (*id_length != 0 && !id) || (*payload_length != 0 && !payload))
+  if ((typed && *type_length != 0 && !type_record) || (*id_length != 0 && !id) ||
+      (*payload_length != 0 && !payload))
     return VEL_PARAMETERS_ERROR;
   *card_formated = 0;
   if (length > ndef::kAreaBufferSize) return VEL_MAX_SIZE_EXCEEDED;
@@ -117,7 +124,8 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
   uint8_t encoded[ndef::kAreaBufferSize];
   const uint32_t encoded_length = ndef::ndef_record_to_byte_array(record, encoded);
   WritePlan plan;
-  if (VEL_STATUS s = ndef::put_ndef_record(area, message_nr, encoded, static_cast<uint16_t>(encoded_length), plan);
+  if (VEL_STATUS s =
+          ndef::put_ndef_record(area, message_nr, encoded, static_cast<uint16_t>(encoded_length), plan);
       s != VEL_OK)
     return s;
   return apply(hnd, area, plan);
@@ -127,12 +135,8 @@ VEL_STATUS get_ndef_record_countHnd(VEL_HANDLE hnd, uint8_t *ndef_message_cnt, u
                                     uint8_t *ndef_record_array, uint8_t *empty_ndef_message_cnt) {
   if (!ndef_message_cnt || !ndef_record_cnt || !ndef_record_array || !empty_ndef_message_cnt)
     return VEL_PARAMETERS_ERROR;
-  uint8_t card_type = 0;
-  VEL_STATUS check = VEL_OK;
-  if (VEL_STATUS s = identify(hnd, card_type, check); s != VEL_OK) return s;
-  if (check != VEL_OK) return check;
   Area area;
-  if (VEL_STATUS s = load_area(hnd, card_type, area); s != VEL_OK) return s;
+  if (VEL_STATUS s = read_checked_area(hnd, area); s != VEL_OK) return s;
   ndef::RecordCount count;
   if (VEL_STATUS s = ndef::count_ndef_record(area, count); s != VEL_OK) return s;
   *ndef_message_cnt = count.messages;

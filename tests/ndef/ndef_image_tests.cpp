@@ -73,12 +73,18 @@ TEST(Codec, StoredForms) {
     Bytes head;
     uint32_t length;
   } cases[] = {
-      {"well-known T", {0x91, 1, 5, 0, reinterpret_cast<const uint8_t *>("T"), nullptr, p5.data()},
-       {0x91, 0x01, 0x05, 0x54, 1, 2, 3, 4, 5}, 9},
-      {"media type, long, with ID", {0x0A, 10, 300, 2, type10.data(), id3.data(), payload300.data()},
-       {0x0A, 0x0A, 0x00, 0x00, 0x01, 0x2C, 0x02, 't'}, 319},
-      {"unknown carries no type", {0x1D, 4, 10, 3, type10.data(), id3.data(), p10.data()},
-       {0x1D, 0x00, 0x0A, 0x03, 7, 8, 9, 0x33}, 17},
+      {"well-known T",
+       {0x91, 1, 5, 0, reinterpret_cast<const uint8_t *>("T"), nullptr, p5.data()},
+       {0x91, 0x01, 0x05, 0x54, 1, 2, 3, 4, 5},
+       9},
+      {"media type, long, with ID",
+       {0x0A, 10, 300, 2, type10.data(), id3.data(), payload300.data()},
+       {0x0A, 0x0A, 0x00, 0x00, 0x01, 0x2C, 0x02, 't'},
+       319},
+      {"unknown carries no type",
+       {0x1D, 4, 10, 3, type10.data(), id3.data(), p10.data()},
+       {0x1D, 0x00, 0x0A, 0x03, 7, 8, 9, 0x33},
+       17},
       {"empty", {0xD0, 1, 5, 0, type10.data(), nullptr, p5.data()}, {}, 0},
       {"reserved", {0x17, 1, 5, 0, type10.data(), nullptr, p5.data()}, {}, 0},
   };
@@ -206,7 +212,8 @@ TEST(Append, RefusedUnlessItFitsTheFreeSpace) {
   EXPECT_EQ(append(b, record(5), none), VEL_MAX_SIZE_EXCEEDED);
   EXPECT_EQ(image(b, 0, after.size()), after);
   ASSERT_EQ(append(b, record(4), none), VEL_OK);
-  EXPECT_EQ(image(b, 0, after.size()), cat({{0x03, 0x04}, record(4, 1, 0xD1), {0xFD, 0x02, 0xAA, 0xBB, 0xFE}}));
+  EXPECT_EQ(image(b, 0, after.size()),
+            cat({{0x03, 0x04}, record(4, 1, 0xD1), {0xFD, 0x02, 0xAA, 0xBB, 0xFE}}));
 }
 
 TEST(Erase, LastAndAll) {
@@ -223,16 +230,22 @@ TEST(Erase, LastAndAll) {
   EXPECT_EQ(erase_ndef_record(a, 1, false, nothing), VEL_NDEF_MESSAGE_NOT_FOUND);
 
   // Flags other software left wrong are put right on the way.
-  Area b = area_of(0x01, cat({{0x03, 0x12}, record(6, 1, 0x51), record(6, 2, 0x51), record(6, 3, 0x51), {0xFE}}), 48);
+  Area b = area_of(
+      0x01, cat({{0x03, 0x12}, record(6, 1, 0x51), record(6, 2, 0x51), record(6, 3, 0x51), {0xFE}}), 48);
   ASSERT_EQ(erase_ndef_record(b, 1, false, plan = {}), VEL_OK);
-  EXPECT_EQ(image(b, 0, 21), cat({{0x03, 0x0C}, record(6, 1, 0x91), record(6, 2, 0x51), {0xFE}, Bytes(6, 0)}));
+  EXPECT_EQ(image(b, 0, 21),
+            cat({{0x03, 0x0C}, record(6, 1, 0x91), record(6, 2, 0x51), {0xFE}, Bytes(6, 0)}));
   ASSERT_EQ(erase_ndef_record(b, 1, true, plan = {}), VEL_OK);
   EXPECT_EQ(image(b, 0, 21), cat({{0x03, 0x00, 0xFE}, Bytes(18, 0)}));
 }
 
 TEST(Scan, CountsAndFindsRecords) {
-  const Area a = area_of(0x01, cat({{0x00, 0x03, 0x0F}, record(5, 1, 0x91), record(5, 2, 0x11), record(5, 3, 0x51),
-                                    {0x03, 0x00, 0xFE}}),
+  const Area a = area_of(0x01,
+                         cat({{0x00, 0x03, 0x0F},
+                              record(5, 1, 0x91),
+                              record(5, 2, 0x11),
+                              record(5, 3, 0x51),
+                              {0x03, 0x00, 0xFE}}),
                          48);
   RecordCount c;
   ASSERT_EQ(count_ndef_record(a, c), VEL_OK);
@@ -260,7 +273,8 @@ TEST(Scan, LengthsPastTheAreaAreFormatErrors) {
     Bytes bytes;
   } cases[] = {
       {"TLV length past the area", {0x03, 0x20, 0xD1, 0x01, 0x00, 0x55}},
-      {"three-byte length cut off", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xFF, 0x00}},
+      {"three-byte length cut off",
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xFF, 0x00}},
       {"record past its message", {0x03, 0x05, 0xD1, 0x01, 0x09, 0x55, 0x00, 0xFE}},
       {"payload length above the area", {0x03, 0x08, 0xC1, 0x01, 0x01, 0x00, 0x00, 0x00, 0x55, 0x00, 0xFE}},
       {"control TLV past the area", {0x01, 0x03, 0xA0, 0x10, 0x44, 0x02, 0x30}},

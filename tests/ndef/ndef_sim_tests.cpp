@@ -68,10 +68,11 @@ class NdefSim : public ::testing::Test {
 
   VEL_STATUS write(const Record &r, uint8_t *formatted = nullptr) {
     uint8_t f = 0xEE;
-    const uint8_t type_length = static_cast<uint8_t>(r.type.size()), id_length = static_cast<uint8_t>(r.id.size());
+    const uint8_t type_length = static_cast<uint8_t>(r.type.size()),
+                  id_length = static_cast<uint8_t>(r.id.size());
     const uint32_t payload_length = static_cast<uint32_t>(r.payload.size());
-    const VEL_STATUS s = write_ndef_recordM(h, 1, &r.tnf, r.type.data(), &type_length, r.id.data(), &id_length,
-                                            r.payload.data(), &payload_length, &f);
+    const VEL_STATUS s = write_ndef_recordM(h, 1, &r.tnf, r.type.data(), &type_length, r.id.data(),
+                                            &id_length, r.payload.data(), &payload_length, &f);
     if (formatted) *formatted = f;
     return s;
   }
@@ -79,8 +80,8 @@ class NdefSim : public ::testing::Test {
     uint8_t tnf = 0, type[255], id[255], type_length = 0, id_length = 0;
     Bytes payload(4000);
     uint32_t payload_length = 0;
-    const VEL_STATUS s =
-        read_ndef_recordM(h, message, number, &tnf, type, &type_length, id, &id_length, payload.data(), &payload_length);
+    const VEL_STATUS s = read_ndef_recordM(h, message, number, &tnf, type, &type_length, id, &id_length,
+                                           payload.data(), &payload_length);
     if (s == VEL_OK)
       out = {tnf, Bytes(type, type + type_length), Bytes(id, id + id_length),
              Bytes(payload.begin(), payload.begin() + payload_length)};
@@ -117,10 +118,10 @@ TEST_F(NdefSim, Factory1KCardFormattedWrittenReadCountedErased) {
   uint8_t formatted = 0;
   ASSERT_EQ(write(kText, &formatted), VEL_OK);
   EXPECT_EQ(formatted, 1);
-  EXPECT_EQ(memory(48, 16), (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0x78, 0x77, 0x88, 0xC1,
-                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(memory(16 * 7, 16), (Bytes{0xD3, 0xF7, 0xD3, 0xF7, 0xD3, 0xF7, 0x7F, 0x07, 0x88, 0x40,
-                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(memory(48, 16), (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0x78, 0x77, 0x88, 0xC1, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(memory(16 * 7, 16), (Bytes{0xD3, 0xF7, 0xD3, 0xF7, 0xD3, 0xF7, 0x7F, 0x07, 0x88, 0x40, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(memory(16, 4), (Bytes{0x14, 0x01, 0x03, 0xE1}));
   EXPECT_EQ(memory(64, 14), (Bytes{0x03, 0x09, 0xD1, 0x01, 0x05, 'T', 0x02, 'e', 'n', 'H', 'i', 0xFE, 0, 0}));
   EXPECT_EQ(read_ok(1, 1), kText);
@@ -160,7 +161,8 @@ TEST_F(NdefSim, LargeCardsAcrossSector16AndThe240ByteSectors) {
     uint8_t type;
     size_t payload;
     Bytes mad2_head;
-  } cases[] = {{0x23, 1000, {0xBE, 0x01, 0x03, 0xE1}}, {0x22, 2500, {0xE8, 0x01, 0x03, 0xE1}},
+  } cases[] = {{0x23, 1000, {0xBE, 0x01, 0x03, 0xE1}},
+               {0x22, 2500, {0xE8, 0x01, 0x03, 0xE1}},
                {0x24, 3300, {0xE8, 0x01, 0x03, 0xE1}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(int{c.type});
@@ -171,7 +173,11 @@ TEST_F(NdefSim, LargeCardsAcrossSector16AndThe240ByteSectors) {
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(memory(16 * 64, 4), c.mad2_head);
     EXPECT_EQ(read_ok(1, 1), big);
-    const Record small{1, text("T"), {}, text("\x02" "enok")};
+    const Record small{1,
+                       text("T"),
+                       {},
+                       text("\x02"
+                            "enok")};
     ASSERT_EQ(write(small), VEL_OK);
     EXPECT_EQ(read_ok(1, 2), small);
     EXPECT_EQ(count().records, 2);
@@ -188,8 +194,9 @@ TEST_F(NdefSim, Type2TagsOfEachSize) {
     uint8_t type;
     uint16_t area;
     bool formats;
-  } cases[] = {{0x01, 48, true},  {0x04, 144, true},  {0x05, 144, true},  {0x06, 48, true},  {0x07, 128, true},
-               {0x08, 144, false}, {0x09, 504, false}, {0x0A, 888, false}, {0x0B, 48, true}};
+  } cases[] = {{0x01, 48, true},   {0x04, 144, true},  {0x05, 144, true},
+               {0x06, 48, true},   {0x07, 128, true},  {0x08, 144, false},
+               {0x09, 504, false}, {0x0A, 888, false}, {0x0B, 48, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(int{c.type});
     lay_new(c.type);
@@ -270,7 +277,8 @@ TEST_F(NdefSim, NullPointersAndEmptyRecordsAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(write_ndef_recordM(h, 1, &tnf7, b, &one, b, &zero, b, &length, &f), VEL_PARAMETERS_ERROR);
   EXPECT_TRUE(sim.reader()->received().empty());
   // With a buffer for everything it uses, a record needs none for what it does not carry.
-  EXPECT_EQ(write_ndef_recordM(h, 1, &tnf1, b, &one, nullptr, &zero, nullptr, &payload_length, &f), VEL_NO_CARD);
+  EXPECT_EQ(write_ndef_recordM(h, 1, &tnf1, b, &one, nullptr, &zero, nullptr, &payload_length, &f),
+            VEL_NO_CARD);
 }
 
 // Whatever a card holds, a length that points past the area is a format error and nothing is written.
@@ -398,25 +406,33 @@ TEST_F(NdefSim, DumpsWrittenByOtherSoftware) {
     std::vector<Record> records;
     size_t untouched_at, untouched_length;  // bytes of another application or a reserved area
   } cases[] = {
-      {"classic1k_three_records.mfd", 0x21,
+      {"classic1k_three_records.mfd",
+       0x21,
        {{1, text("U"), {}, text("https://www.example.org/orvex")},
         {1, text("T"), {}, with(status(2), "srZdravo svete")},
         {2, text("application/octet-stream"), text("blob"), filled(300, 11)}},
-       16 * 8, 48},
-      {"classic4k_across_sector16.mfd", 0x22,
+       16 * 8,
+       48},
+      {"classic4k_across_sector16.mfd",
+       0x22,
        {{2, text("text/plain"), {}, filled(1900, 3)}, {1, text("U"), {}, text("tel:+381111234567")}},
-       16 * 64, 48},
+       16 * 64,
+       48},
       {"type2_48_uri.bin", 0x01, {{1, text("U"), {}, text("http://nfc-forum.org")}}, 0, 16},
-      {"type2_144_memory_control.bin", 0x04,
+      {"type2_144_memory_control.bin",
+       0x04,
        {{1, text("T"), {}, with(status(2), "enHello, world")},
         {1, text("U"), {}, text("mailto:info@example.org")},
         {2, text("text/x-vcard"), {}, filled(40, 5)}},
-       16 + 48, 8},
-      {"type2_504_lock_control.bin", 0x09,
+       16 + 48,
+       8},
+      {"type2_504_lock_control.bin",
+       0x09,
        {{1, text("U"), {}, text("https://example.com/a/very/long/path/that/goes/on")},
         {2, text("image/x-test"), {}, filled(280, 9)},
         {1, text("T"), {}, with(status(7), "sr-Latnkraj")}},
-       0, 16},
+       0,
+       16},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -426,13 +442,15 @@ TEST_F(NdefSim, DumpsWrittenByOtherSoftware) {
     EXPECT_EQ(n.messages, 1);
     EXPECT_EQ(n.records, c.records.size());
     EXPECT_EQ(n.empty, 0);
-    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    for (size_t i = 0; i < c.records.size(); ++i)
+      EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
 
     const Record added{1, text("T"), {}, with(status(2), "sr+")};
     uint8_t formatted = 0xEE;
     ASSERT_EQ(write(added, &formatted), VEL_OK);
     EXPECT_EQ(formatted, 0);
-    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    for (size_t i = 0; i < c.records.size(); ++i)
+      EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
     EXPECT_EQ(read_ok(1, static_cast<uint8_t>(c.records.size() + 1)), added);
     ASSERT_EQ(erase_last_ndef_recordM(h, 1), VEL_OK);
     EXPECT_EQ(count().records, c.records.size());
