@@ -228,8 +228,10 @@ VEL_STATUS format_classic(VEL_HANDLE h, uint8_t card_type) {
 
 }  // namespace
 
-uint16_t ndef_area_size(uint8_t card_type) {
-  if (const Type2Model *m = type2_model(card_type)) return m->area_size;
+uint16_t formatted_message_room(uint8_t card_type) {
+  // What formatting lays before the empty message: a Lock Control TLV on the larger tags.
+  if (const Type2Model *m = type2_model(card_type))
+    return static_cast<uint16_t>(m->area_size - (m->start_length - 3));
   if (card_type == kClassic1K) return 720;
   if (card_type == kClassic2K) return 1440;
   return is_4k(card_type) ? 3360 : 0;

@@ -18,8 +18,9 @@ inline constexpr uint8_t kMadKeyA[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
 inline constexpr uint8_t kNfcForumPublicKeyA[6] = {0xD3, 0xF7, 0xD3, 0xF7, 0xD3, 0xF7};
 inline constexpr uint8_t kTransportKey[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Bytes of the NDEF area a card type offers once formatted; 0 for a type that carries no NDEF.
-uint16_t ndef_area_size(uint8_t card_type);
+// Bytes a freshly formatted card of the type offers its NDEF message TLV, header included; 0 for a
+// type that carries no NDEF.
+uint16_t formatted_message_room(uint8_t card_type);
 
 VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type);
 // Reads the card's whole NDEF area, and where each byte of it lies; MIFARE Classic cards by the

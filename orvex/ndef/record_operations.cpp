@@ -107,11 +107,11 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
   uint8_t card_type = 0;
   VEL_STATUS check = VEL_OK;
   if (VEL_STATUS s = identify(hnd, card_type, check); s != VEL_OK) return s;
-  // A record that could not fit even the empty message of a freshly formatted card is refused
-  // before formatting touches the card.
-  const uint16_t area_size = ndef::ndef_area_size(card_type);
-  if (area_size != 0 && length + (length >= 255 ? 4 : 2) > area_size) return VEL_MAX_SIZE_EXCEEDED;
   if (check == VEL_WRONG_NDEF_CARD_FORMAT || (!ndef::is_type2_layout(card_type) && check == VEL_AUTH_ERROR)) {
+    // A record that would not fit even the empty message of the freshly formatted card is refused
+    // before formatting touches the card.
+    const uint16_t room = ndef::formatted_message_room(card_type);
+    if (room != 0 && length + (length >= 255 ? 4 : 2) > room) return VEL_MAX_SIZE_EXCEEDED;
     if (VEL_STATUS s = ndef::format_card_for_ndef(hnd, card_type); s != VEL_OK) return s;
     *card_formated = 1;
     // The directory image must describe the freshly formatted card.

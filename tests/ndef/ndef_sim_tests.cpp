@@ -308,6 +308,16 @@ TEST_F(NdefSim, AppendThatDoesNotFitWritesNothing) {
   EXPECT_EQ(card_writes(), 0);
   EXPECT_EQ(memory(0, 1024), before);
   EXPECT_EQ(read_ok(1, 1), big);
+
+  // A factory card is not even formatted for a record that would not fit it formatted.
+  lay_new(0x21);
+  clear_log();
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(713, 1)}), VEL_MAX_SIZE_EXCEEDED);
+  lay_new(0x04);  // 144 bytes, 5 of them for the Lock Control TLV formatting writes
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(132, 1)}), VEL_MAX_SIZE_EXCEEDED);
+  EXPECT_EQ(card_writes(), 0);
+  count(VEL_WRONG_NDEF_CARD_FORMAT);
+  ASSERT_EQ(write({2, text("a/b"), {}, filled(131, 1)}), VEL_OK);
 }
 
 // On a MIFARE Classic card a reserved area is never leapt: an append that would have to is refused.
