@@ -1,0 +1,65 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "failure.h"
+
+namespace orvex_cli {
+namespace {
+
+[[noreturn]] void file_failure(const std::string &what, const std::string &path, int error) {
+  throw Failure(ToolError::kFile, what + " " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::vector<uint8_t> read_file(const std::string &path, std::size_t max_size) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) file_failure("cannot read", path, errno);
+  std::vector<uint8_t> bytes;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (bytes.size() > max_size)
+      throw Failure(ToolError::kFile, path + " is larger than " + std::to_string(max_size) + " bytes");
+  }
+  if (in.bad()) file_failure("cannot read", path, errno);
+  return bytes;
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  std::string pattern = path_ + ".orvex-XXXXXX";
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) file_failure("cannot write", path_, errno);
+  temporary_ = pattern;
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void AtomicFile::commit(std::span<const uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) file_failure("cannot write", path_, n < 0 ? errno : EIO);
+    written += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd_) != 0) file_failure("cannot write", path_, errno);
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) file_failure("cannot write", path_, errno);
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) file_failure("cannot write", path_, errno);
+  temporary_.clear();
+}
+
+}  // namespace orvex_cli
