@@ -1,9 +1,11 @@
 // The orvex tool run as a program against orvex-readersim on a pseudo-terminal: every command's
 // main path, its failures and their exit statuses, JSON read back, and card images round trip.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +56,12 @@ class Cli : public ::testing::Test {
     dir_ = fs::current_path() / (std::string("cli-work-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    sim_ = std::make_unique<SimulatorProcess>(READERSIM_EXECUTABLE, std::vector<std::string>{"--card", std::string("21:") + kUid});
+    out_ = dir_ / ".stdout";
+    err_ = dir_ / ".stderr";
+    // A frame split across writes stays whole even when this shared machine stalls the tool for a
+    // moment: the simulator waits 200 ms, not 8, before it drops an unfinished frame.
+    sim_ = std::make_unique<SimulatorProcess>(
+        READERSIM_EXECUTABLE, std::vector<std::string>{"--card", std::string("21:") + kUid, "--idle-ms", "200"});
     setenv("ORVEX_SERIAL_PORTS", sim_->port().c_str(), 1);
   }
   void TearDown() override {
@@ -63,12 +70,13 @@ class Cli : public ::testing::Test {
   }
 
   // Runs orvex with the arguments in the test's folder; stdout and stderr come back apart.
-  Outcome orvex(const std::vector<std::string> &args) {
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+  Outcome orvex(const std::vector<std::string> &args) { return finish(start(args)); }
+
+  pid_t start(const std::vector<std::string> &args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words{ORVEX_EXECUTABLE};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -76,19 +84,22 @@ class Cli : public ::testing::Test {
     argv.push_back(nullptr);
     const fs::path here = fs::current_path();
     fs::current_path(dir_);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, ORVEX_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ORVEX_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     fs::current_path(here);
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  Outcome finish(pid_t pid) {
     Outcome run;
-    if (rc != 0) return run;
     int status = 0;
-    waitpid(pid, &status, 0);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = slurp(out_);
+    run.err = slurp(err_);
+    fs::remove(out_);
+    fs::remove(err_);
     return run;
   }
 
@@ -97,11 +108,12 @@ class Cli : public ::testing::Test {
   // The files the test folder holds (the tool's work files only).
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(dir_))
+      if (entry.path() != out_ && entry.path() != err_) names.push_back(entry.path().filename().string());
     return names;
   }
 
-  fs::path dir_;
+  fs::path dir_, out_, err_;
   std::unique_ptr<SimulatorProcess> sim_;
 };
 
@@ -278,6 +290,15 @@ TEST_F(Cli, DumpIsAllOrNothingAndRestoreRefusesWhatDoesNotFit) {
   EXPECT_NE(failed.err.find("key B"), std::string::npos) << failed.err;
   EXPECT_EQ(files(), std::vector<std::string>{"old.bin"});
   EXPECT_EQ(load(path("old.bin")), Bytes(1024, 0xEE)) << "the earlier image was touched";
+
+  // Interrupted half-way, a dump takes its temporary file with it.
+  sim("card 21:04A1B2C3");
+  const pid_t dumping = start({"dump", "-o", "cut.bin"});
+  for (int i = 0; i < 500 && files().size() < 2; ++i) usleep(2000);
+  ASSERT_EQ(files().size(), 2u) << "the dump made no temporary file";
+  kill(dumping, SIGINT);
+  EXPECT_EQ(finish(dumping).exit, 128 + SIGINT);
+  EXPECT_EQ(files(), std::vector<std::string>{"old.bin"});
 
   save(path("short.bin"), Bytes(1000, 0));
   const Outcome short_image = orvex({"restore", "-i", "short.bin"});

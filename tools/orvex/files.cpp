@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,29 @@ namespace {
 [[noreturn]] void file_failure(const std::string &what, const std::string &path, int error) {
   throw Failure(ToolError::kFile, what + " " + path + ": " + std::strerror(error));
 }
+
+// The temporary file of a job under way, removed when the operator interrupts the job (Ctrl-C,
+// a closed terminal, a kill) so that no half-written image stays behind.
+char pending_path[4096];
+volatile sig_atomic_t pending = 0;
+
+void remove_pending_and_die(int signal_number) {
+  if (pending) unlink(pending_path);
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void watch_for_interruption(const std::string &temporary) {
+  if (temporary.size() >= sizeof pending_path) return;
+  std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
+  pending = 1;
+  struct sigaction action {};
+  action.sa_handler = remove_pending_and_die;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+void stop_watching() { pending = 0; }
 
 }  // namespace
 
@@ -39,9 +63,11 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) file_failure("cannot write", path_, errno);
   temporary_ = pattern;
+  watch_for_interruption(temporary_);
 }
 
 AtomicFile::~AtomicFile() {
+  stop_watching();
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
@@ -59,6 +85,7 @@ void AtomicFile::commit(std::span<const uint8_t> bytes) {
   fd_ = -1;
   if (closed != 0) file_failure("cannot write", path_, errno);
   if (rename(temporary_.c_str(), path_.c_str()) != 0) file_failure("cannot write", path_, errno);
+  stop_watching();
   temporary_.clear();
 }
 
