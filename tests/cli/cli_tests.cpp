@@ -195,6 +195,9 @@ TEST_F(Cli, BlocksAndLinearRangesInEveryAddressingForm) {
   sim("key 3 FFFFFFFFFFFF");
   EXPECT_EQ(orvex({"read", "--block", "4", "--key-index", "3"}).exit, 0);
   EXPECT_EQ(orvex({"read", "--block", "4", "--akm1"}).exit, 0);
+  // A key kept in a file stays out of the process list.
+  save(path("key"), Bytes{'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', 'F', '\n'});
+  EXPECT_EQ(orvex({"read", "--block", "4", "--key-file", "key"}).exit, 0);
   // Key B of the transport configuration is readable, so the card serves no data for it.
   EXPECT_EQ(orvex({"read", "--block", "4", "--auth", "B"}).exit, 3);
 }

@@ -1,11 +1,25 @@
 #include "key_options.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "failure.h"
+#include "files.h"
 #include "hex.h"
 
 namespace orvex_cli {
+
+std::string read_secret(const std::string &path) {
+  std::string text;
+  if (path == "-") {
+    std::getline(std::cin, text);
+  } else {
+    const auto bytes = read_file(path, 256);
+    text.assign(bytes.begin(), bytes.end());
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
 
 void add_key_options(CLI::App &command, KeyOptions &options) {
   auto *group = command.add_option_group("key", "Card key (default: the transport key FFFFFFFFFFFF)");
@@ -18,6 +32,14 @@ void add_key_options(CLI::App &command, KeyOptions &options) {
           },
           "the 6-byte key itself, 12 hex digits (kept out of every message)")
       ->type_name("HEX");
+  group->add_option_function<std::string>(
+          "--key-file",
+          [&options](const std::string &path) {
+            options.hex = read_secret(path);
+            options.hex_given = true;
+          },
+          "read the key's 12 hex digits from this file, - for stdin (out of sight of other users' ps)")
+      ->type_name("FILE");
   group->add_flag("--akm1", options.akm1, "the reader picks a stored key (automatic mode 1)");
   group->add_flag("--akm2", options.akm2, "the reader picks a stored key (automatic mode 2)");
   group->require_option(0, 1);

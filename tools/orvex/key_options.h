@@ -1,6 +1,7 @@
-// Where the key for a card-memory command comes from (--key-index N, --key HEX, --akm1, --akm2)
-// and which key of the sector it is (--auth A|B), and the one call that sends an operation in the
-// chosen key mode. The key given with --key is a secret: it appears in no message or output.
+// Where the key for a card-memory command comes from (--key-index N, --key HEX, --key-file FILE,
+// --akm1, --akm2) and which key of the sector it is (--auth A|B), and the one call that sends an
+// operation in the chosen key mode. A key given with --key or --key-file is a secret: it appears
+// in no message or output.
 #pragma once
 
 #include <array>
@@ -45,6 +46,9 @@ struct KeyOptions {
   // The single auth mode: the one given, else key A.
   uint8_t auth_mode() const;
 };
+
+// A secret from a file, or from stdin for "-": its first line.
+std::string read_secret(const std::string &path);
 
 // Adds the key options to a command; without any of them the transport key is used as key A.
 void add_key_options(CLI::App &command, KeyOptions &options);
