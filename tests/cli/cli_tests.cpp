@@ -1,8 +1,8 @@
 // The orvex tool run as a program against orvex-readersim on a pseudo-terminal: every command's
 // main path, its failures and their exit statuses, JSON read back, and card images round trip.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +53,8 @@ void save(const fs::path &path, const Bytes &bytes) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / (std::string("cli-work-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::current_path() /
+           (std::string("cli-work-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     out_ = dir_ / ".stdout";
@@ -61,7 +62,8 @@ class Cli : public ::testing::Test {
     // A frame split across writes stays whole even when this shared machine stalls the tool for a
     // moment: the simulator waits 200 ms, not 8, before it drops an unfinished frame.
     sim_ = std::make_unique<SimulatorProcess>(
-        READERSIM_EXECUTABLE, std::vector<std::string>{"--card", std::string("21:") + kUid, "--idle-ms", "200"});
+        READERSIM_EXECUTABLE,
+        std::vector<std::string>{"--card", std::string("21:") + kUid, "--idle-ms", "200"});
     setenv("ORVEX_SERIAL_PORTS", sim_->port().c_str(), 1);
   }
   void TearDown() override {
@@ -75,8 +77,10 @@ class Cli : public ::testing::Test {
   pid_t start(const std::vector<std::string> &args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<std::string> words{ORVEX_EXECUTABLE};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -177,13 +181,15 @@ TEST_F(Cli, BlocksAndLinearRangesInEveryAddressingForm) {
   ASSERT_EQ(block.exit, 0) << block.err;
   EXPECT_EQ(block.document()["data"], data);
   EXPECT_EQ(block.document()["sector"], 1);
-  EXPECT_EQ(orvex({"read", "--block", "4"}).out, "block 4: 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n");
+  EXPECT_EQ(orvex({"read", "--block", "4"}).out,
+            "block 4: 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n");
 
   // 400 bytes span several sectors and several exchanges; in from a file, out to a file.
   Bytes linear(400);
   for (std::size_t i = 0; i < linear.size(); ++i) linear[i] = static_cast<uint8_t>(i * 7);
   save(path("in.bin"), linear);
-  const Outcome wrote = orvex({"write", "--linear", "100", "-i", "in.bin", "--key", "FFFFFFFFFFFF", "--json"});
+  const Outcome wrote =
+      orvex({"write", "--linear", "100", "-i", "in.bin", "--key", "FFFFFFFFFFFF", "--json"});
   ASSERT_EQ(wrote.exit, 0) << wrote.err;
   EXPECT_EQ(wrote.document()["length"], 400);
   ASSERT_EQ(orvex({"read", "--linear", "100", "--length", "400", "-o", "out.bin"}).exit, 0);
@@ -214,11 +220,15 @@ TEST_F(Cli, FailuresExitWithTheirStatusAndNeverShowTheKey) {
       {"key that is no hex", {"dump", "-o", "x.bin", "--key", "5A5B5C5D5EZZ"}, 17, "12 hex digits"},
       {"data that is no hex", {"write", "--block", "4", "--data", "0011zz"}, 17, "not hex"},
       {"block of the wrong size", {"write", "--block", "4", "--data", "0011"}, 17, "16 bytes"},
-      {"trailer written as a block", {"write", "--block", "7", "--data", std::string(32, '0')}, 10,
+      {"trailer written as a block",
+       {"write", "--block", "7", "--data", std::string(32, '0')},
+       10,
        "VEL_FORBIDEN_DIRECT_WRITE_IN_SECTOR_TRAILER"},
       {"two key sources", {"read", "--block", "4", "--akm1", "--akm2"}, 17, ""},
       {"right number out of range", {"rights", "get", "10"}, 17, "1 to 9"},
-      {"date that does not exist", {"validity", "set", "--begin", "2026-02-29 08:00", "--end", "2026-03-01 08:00"}, 17,
+      {"date that does not exist",
+       {"validity", "set", "--begin", "2026-02-29 08:00", "--end", "2026-03-01 08:00"},
+       17,
        "YYYY-MM-DD"},
       {"output folder missing", {"dump", "-o", "missing/x.bin"}, 18, "cannot write missing/x.bin"},
       {"input file missing", {"restore", "-i", "missing.bin"}, 18, "cannot read missing.bin"},
@@ -240,7 +250,8 @@ TEST_F(Cli, FailuresExitWithTheirStatusAndNeverShowTheKey) {
   EXPECT_EQ(json_failure.document()["error"]["exit_status"], 14);
 
   sim("remove");
-  for (const auto &args : {std::vector<std::string>{"card"}, {"read", "--block", "1"}, {"dump", "-o", "x.bin"}}) {
+  for (const auto &args :
+       {std::vector<std::string>{"card"}, {"read", "--block", "1"}, {"dump", "-o", "x.bin"}}) {
     const Outcome no_card = orvex(args);
     EXPECT_EQ(no_card.exit, 8) << args[0];
     EXPECT_NE(no_card.err.find("[0x08 (8)] VEL_NO_CARD"), std::string::npos) << no_card.err;
@@ -266,8 +277,10 @@ TEST_F(Cli, DumpRestoreDumpIsByteIdentical) {
   EXPECT_EQ(image[62 * 16], 0xF0);
   // The trailer holds the key that opened the sector, though the card never sends key A.
   EXPECT_EQ(Bytes(image.begin() + 63 * 16, image.begin() + 64 * 16),
-            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x80, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(fs::status(path("first.bin")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x80, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                   0xFF}));
+  EXPECT_EQ(fs::status(path("first.bin")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   ASSERT_EQ(sim("card 21:04A1B2C3").rfind("OK", 0), 0u);  // a blank card with the same UID
   const Outcome restore = orvex({"--json", "restore", "-i", "first.bin"});
@@ -345,7 +358,8 @@ TEST_F(Cli, TrailersTravelOnlyWhenAskedAndBrokenAccessBytesAreRefused) {
 }
 
 TEST_F(Cli, RightsAndValidity) {
-  const Outcome set = orvex({"rights", "set", "3", "--readers", "16-30", "--from", "08:00", "--to", "16:30", "--days", "1-5,7"});
+  const Outcome set = orvex(
+      {"rights", "set", "3", "--readers", "16-30", "--from", "08:00", "--to", "16:30", "--days", "1-5,7"});
   ASSERT_EQ(set.exit, 0) << set.err;
   const json rights = orvex({"--json", "rights", "get"}).document()["rights"];
   ASSERT_EQ(rights.size(), 9u);
@@ -375,11 +389,24 @@ TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {
   struct Case {
     VEL_STATUS status;
     int exit;
-  } cases[] = {{VEL_COMMUNICATION_ERROR, 1}, {VEL_NO_CARD, 8},   {VEL_AUTH_ERROR, 14},
-               {VEL_MAX_SIZE_EXCEEDED, 16},  {0x11, 125},        {VEL_COMMUNICATION_BREAK, 80},
-               {VEL_READER_OPENING_ERROR, 84}, {0x57, 125},      {VEL_WRITE_VERIFICATION_ERROR, 112},
-               {VEL_RTC_SET_ERROR, 124},     {VEL_WRONG_NDEF_CARD_FORMAT, 96}, {VEL_MAD_VERSION_NOT_SUPPORTED, 101},
-               {VEL_FT_STATUS_ERROR_1, 64},  {VEL_FT_STATUS_ERROR_2, 65}, {0xAF, 79}, {0xB3, 125},
-               {VEL_DEVICE_WRONG_HANDLE, 104}, {VEL_DEVICE_ALREADY_CLOSED, 107}, {MAX_VEL_STATUS, 125}};
+  } cases[] = {{VEL_COMMUNICATION_ERROR, 1},
+               {VEL_NO_CARD, 8},
+               {VEL_AUTH_ERROR, 14},
+               {VEL_MAX_SIZE_EXCEEDED, 16},
+               {0x11, 125},
+               {VEL_COMMUNICATION_BREAK, 80},
+               {VEL_READER_OPENING_ERROR, 84},
+               {0x57, 125},
+               {VEL_WRITE_VERIFICATION_ERROR, 112},
+               {VEL_RTC_SET_ERROR, 124},
+               {VEL_WRONG_NDEF_CARD_FORMAT, 96},
+               {VEL_MAD_VERSION_NOT_SUPPORTED, 101},
+               {VEL_FT_STATUS_ERROR_1, 64},
+               {VEL_FT_STATUS_ERROR_2, 65},
+               {0xAF, 79},
+               {0xB3, 125},
+               {VEL_DEVICE_WRONG_HANDLE, 104},
+               {VEL_DEVICE_ALREADY_CLOSED, 107},
+               {MAX_VEL_STATUS, 125}};
   for (const auto &c : cases) EXPECT_EQ(orvex_cli::exit_status_of(c.status), c.exit) << std::hex << c.status;
 }

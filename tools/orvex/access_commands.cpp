@@ -48,7 +48,8 @@ std::array<uint8_t, kDays> parse_days(const std::string &text) {
     const auto dash = item.find('-');
     const auto first = parse_number(item.substr(0, dash), kDays);
     const auto last = dash == std::string::npos ? first : parse_number(item.substr(dash + 1), kDays);
-    if (!first || !last || *first < 1 || *last < *first) usage_error("--days wants day numbers 1-7, e.g. 1-5 or 1,3,7 or all");
+    if (!first || !last || *first < 1 || *last < *first)
+      usage_error("--days wants day numbers 1-7, e.g. 1-5 or 1,3,7 or all");
     for (uint32_t d = *first; d <= *last; ++d) flags[d - 1] = 1;
     any = true;
   }
@@ -106,8 +107,9 @@ void rights_get(Context &context, const RightOptions &o) {
                     {"from", clock_time(start_hour, start_minute)},
                     {"to", clock_time(end_hour, end_minute)},
                     {"days", days}});
-    text << "right " << int(n) << ": readers " << first << "-" << last << ", " << clock_time(start_hour, start_minute)
-         << "-" << clock_time(end_hour, end_minute) << ", days " << (day_text.empty() ? "none" : day_text) << "\n";
+    text << "right " << int(n) << ": readers " << first << "-" << last << ", "
+         << clock_time(start_hour, start_minute) << "-" << clock_time(end_hour, end_minute) << ", days "
+         << (day_text.empty() ? "none" : day_text) << "\n";
   }
   context.out.result({{"rights", list}}, text.str());
 }
@@ -137,8 +139,9 @@ void rights_erase(Context &context, const RightOptions &o) {
     check(tam_erase_right_recordM(reader.handle(), n), "cannot erase right " + std::to_string(n));
     erased.push_back(n);
   }
-  context.out.result({{"erased", erased}}, numbers.size() == 1 ? "right " + std::to_string(numbers[0]) + " erased"
-                                                               : "rights 1-9 erased");
+  context.out.result({{"erased", erased}}, numbers.size() == 1
+                                               ? "right " + std::to_string(numbers[0]) + " erased"
+                                               : "rights 1-9 erased");
 }
 
 // One end of the period as the card holds it: year - 2000, month, day, hour, minute.
@@ -150,14 +153,16 @@ std::string moment_text(const Moment &m) {
   return text;
 }
 
-bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool leap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // "YYYY-MM-DD HH:MM" (or with T between date and time), years 2000 to 2255.
 Moment parse_moment(const std::string &text, const char *option) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0;
   char separator = 0, end = 0;
-  const bool parsed = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%c", &year, &month, &day, &separator, &hour,
-                                  &minute, &end) == 6 &&
+  const bool parsed = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%c", &year, &month, &day, &separator,
+                                  &hour, &minute, &end) == 6 &&
                       (separator == ' ' || separator == 'T');
   static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (!parsed || year < 2000 || year > 2255 || month < 1 || month > 12 || day < 1 ||
@@ -175,16 +180,15 @@ struct ValidityOptions {
 void validity_get(Context &context) {
   Reader reader(context.reader);
   Moment b{}, e{};
-  check(tam_get_validate_recordM(reader.handle(), &b[0], &b[1], &b[2], &b[3], &b[4], &e[0], &e[1], &e[2], &e[3],
-                                 &e[4]),
+  check(tam_get_validate_recordM(reader.handle(), &b[0], &b[1], &b[2], &b[3], &b[4], &e[0], &e[1], &e[2],
+                                 &e[3], &e[4]),
         "cannot read the period of validity");
   // A card that never had a period holds zeros, which the desk program shows as no date.
   const auto value = [](const Moment &m) {
     return m == Moment{} ? nlohmann::json(nullptr) : nlohmann::json(moment_text(m));
   };
   const auto shown = [](const Moment &m) { return m == Moment{} ? std::string("none") : moment_text(m); };
-  context.out.result({{"begin", value(b)}, {"end", value(e)}},
-                     "valid from " + shown(b) + " to " + shown(e));
+  context.out.result({{"begin", value(b)}, {"end", value(e)}}, "valid from " + shown(b) + " to " + shown(e));
 }
 
 void validity_set(Context &context, const ValidityOptions &o) {
@@ -214,9 +218,13 @@ void add_access_commands(CLI::App &app, Context &context) {
   set->add_option("--readers", set_options->readers, "first and last door-reader number, e.g. 16-30")
       ->type_name("FIRST-LAST")
       ->required();
-  set->add_option("--from", set_options->from, "start of the daily time window")->type_name("HH:MM")->required();
+  set->add_option("--from", set_options->from, "start of the daily time window")
+      ->type_name("HH:MM")
+      ->required();
   set->add_option("--to", set_options->to, "end of the daily time window")->type_name("HH:MM")->required();
-  set->add_option("--days", set_options->days, "allowed days 1-7, e.g. 1-5, 1,3,7 or all")->type_name("DAYS")->required();
+  set->add_option("--days", set_options->days, "allowed days 1-7, e.g. 1-5, 1,3,7 or all")
+      ->type_name("DAYS")
+      ->required();
   context.on(set, [set_options](Context &c) { rights_set(c, *set_options); });
 
   auto erase_options = std::make_shared<RightOptions>();
@@ -230,8 +238,12 @@ void add_access_commands(CLI::App &app, Context &context) {
   context.on(validity->add_subcommand("get", "show the period of validity"), validity_get);
   auto validity_options = std::make_shared<ValidityOptions>();
   auto *vset = validity->add_subcommand("set", "write the period of validity");
-  vset->add_option("--begin", validity_options->begin, "first moment of validity")->type_name("\"YYYY-MM-DD HH:MM\"")->required();
-  vset->add_option("--end", validity_options->end, "last moment of validity")->type_name("\"YYYY-MM-DD HH:MM\"")->required();
+  vset->add_option("--begin", validity_options->begin, "first moment of validity")
+      ->type_name("\"YYYY-MM-DD HH:MM\"")
+      ->required();
+  vset->add_option("--end", validity_options->end, "last moment of validity")
+      ->type_name("\"YYYY-MM-DD HH:MM\"")
+      ->required();
   context.on(vset, [validity_options](Context &c) { validity_set(c, *validity_options); });
 }
 

@@ -27,7 +27,9 @@ struct Context {
   std::vector<Command> commands;
 
   // Registers the action of a (sub)command.
-  void on(CLI::App *command, std::function<void(Context &)> run) { commands.push_back({command, std::move(run)}); }
+  void on(CLI::App *command, std::function<void(Context &)> run) {
+    commands.push_back({command, std::move(run)});
+  }
 };
 
 }  // namespace orvex_cli

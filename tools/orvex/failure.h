@@ -11,9 +11,9 @@ namespace orvex_cli {
 
 // The tool's own failures, as exit statuses; they sit in a range no library status maps into.
 enum class ToolError : int {
-  kUsage = 17,     // bad command line: unknown option, bad number, bad hex, bad date
-  kFile = 18,      // a file cannot be read or written
-  kRefused = 19,   // the card or the image does not fit the job (type, size, image contents)
+  kUsage = 17,    // bad command line: unknown option, bad number, bad hex, bad date
+  kFile = 18,     // a file cannot be read or written
+  kRefused = 19,  // the card or the image does not fit the job (type, size, image contents)
 };
 
 struct Failure : std::runtime_error {
@@ -26,7 +26,9 @@ struct Failure : std::runtime_error {
 // Throws a Failure naming what failed when the status is not VEL_OK.
 void check(VEL_STATUS status, const std::string &what);
 
-[[noreturn]] inline void usage_error(const std::string &message) { throw Failure(ToolError::kUsage, message); }
+[[noreturn]] inline void usage_error(const std::string &message) {
+  throw Failure(ToolError::kUsage, message);
+}
 
 // The exit status for a failure; the mapping is listed in the --help text (exit_status_help).
 int exit_status(const Failure &failure);

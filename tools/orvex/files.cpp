@@ -40,7 +40,9 @@ void watch_for_interruption(const std::string &temporary) {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }
 
-void stop_watching() { pending = 0; }
+void stop_watching() {
+  pending = 0;
+}
 
 }  // namespace
 

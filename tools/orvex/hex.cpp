@@ -46,7 +46,9 @@ std::string to_hex(std::span<const uint8_t> bytes, std::string_view separator) {
   return text;
 }
 
-std::string hex_byte(uint8_t byte) { return "0x" + to_hex(std::span(&byte, 1)); }
+std::string hex_byte(uint8_t byte) {
+  return "0x" + to_hex(std::span(&byte, 1));
+}
 
 std::optional<uint32_t> parse_number(std::string_view text, uint32_t max) {
   int base = 10;

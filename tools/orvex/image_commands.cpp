@@ -42,12 +42,15 @@ Card classic_card(const Reader &reader, const char *job) {
   check(GetCardIdExM(reader.handle(), &type, uid, &uid_size), "cannot identify the card");
   const auto layout = classic_layout(type);
   if (!layout)
-    throw Failure(ToolError::kRefused, std::string(job) + " handles MIFARE Classic 1K, 2K and 4K cards; this is a " +
-                                           card_type_name(type));
+    throw Failure(
+        ToolError::kRefused,
+        std::string(job) + " handles MIFARE Classic 1K, 2K and 4K cards; this is a " + card_type_name(type));
   return Card{type, std::vector<uint8_t>(uid, uid + uid_size), *layout};
 }
 
-const char *key_name(uint8_t auth) { return auth == AUTH1B ? "key B" : "key A"; }
+const char *key_name(uint8_t auth) {
+  return auth == AUTH1B ? "key B" : "key A";
+}
 
 // Runs one sector's job with each auth mode in turn until one succeeds; returns that auth mode, or
 // throws naming the sector and what each key met.
@@ -94,8 +97,8 @@ void dump(Context &context, const ImageOptions &o) {
                       {"sectors", layout.sectors()},
                       {"card_type", card.type},
                       {"uid", to_hex(card.uid)}},
-                     card_type_name(card.type) + " " + to_hex(card.uid) + ": " + std::to_string(image.size()) +
-                         " bytes written to " + o.file);
+                     card_type_name(card.type) + " " + to_hex(card.uid) + ": " +
+                         std::to_string(image.size()) + " bytes written to " + o.file);
 }
 
 // Checks that every trailer of the image can be written: access bytes whose inverted copies
@@ -104,18 +107,20 @@ void check_trailers(const std::vector<uint8_t> &image, const ClassicLayout &layo
   for (int s = 0; s < layout.sectors(); ++s) {
     const std::span<const uint8_t> trailer(&image[layout.trailer(s) * kBlockSize], kBlockSize);
     if (!access_conditions(trailer))
-      throw Failure(ToolError::kRefused, "sector " + std::to_string(s) +
-                                             " of the image has inconsistent access bytes; writing them would "
-                                             "block the sector for good");
+      throw Failure(ToolError::kRefused,
+                    "sector " + std::to_string(s) +
+                        " of the image has inconsistent access bytes; writing them would "
+                        "block the sector for good");
   }
 }
 
 // Writes the data blocks of one sector (not block 0) and reads them back.
-VEL_STATUS restore_data(const Reader &reader, const Key &key, const ClassicLayout &layout, int sector, uint8_t auth,
-                        const std::vector<uint8_t> &image, int &blocks_written) {
+VEL_STATUS restore_data(const Reader &reader, const Key &key, const ClassicLayout &layout, int sector,
+                        uint8_t auth, const std::vector<uint8_t> &image, int &blocks_written) {
   for (int b = std::max(1, layout.first_block(sector)); b < layout.trailer(sector); ++b) {
     const uint8_t *data = &image[b * kBlockSize];
-    if (VEL_STATUS s = call_keyed(keyed::BlockWrite, reader.handle(), key, data, static_cast<uint8_t>(b), auth))
+    if (VEL_STATUS s =
+            call_keyed(keyed::BlockWrite, reader.handle(), key, data, static_cast<uint8_t>(b), auth))
       return s;
     uint8_t back[kBlockSize];
     if (VEL_STATUS s = read_block(reader, key, b, auth, back)) return s;
@@ -131,9 +136,9 @@ VEL_STATUS restore_trailer(const Reader &reader, const Key &key, const ClassicLa
                            uint8_t auth, const std::vector<uint8_t> &image) {
   const uint8_t *trailer = &image[layout.trailer(sector) * kBlockSize];
   const auto c = *access_conditions(std::span(trailer, kBlockSize));
-  if (VEL_STATUS s = call_keyed(keyed::SectorTrailerWrite, reader.handle(), key, kBySector,
-                                static_cast<uint8_t>(sector), trailer, c[0], c[1], c[2], c[3], trailer[9],
-                                trailer + 10, auth))
+  if (VEL_STATUS s =
+          call_keyed(keyed::SectorTrailerWrite, reader.handle(), key, kBySector, static_cast<uint8_t>(sector),
+                     trailer, c[0], c[1], c[2], c[3], trailer[9], trailer + 10, auth))
     return s;
   Key new_key;
   std::copy(trailer, trailer + 6, new_key.bytes.begin());
@@ -168,7 +173,8 @@ void restore(Context &context, const ImageOptions &o) {
       return st;
     });
     if (o.trailers) {
-      check(restore_trailer(reader, key, layout, s, auth, image), "cannot write the trailer of sector " + std::to_string(s));
+      check(restore_trailer(reader, key, layout, s, auth, image),
+            "cannot write the trailer of sector " + std::to_string(s));
       ++trailers;
     }
     progress.show(s + 1);
@@ -198,7 +204,9 @@ void add_image_commands(CLI::App &app, Context &context) {
                                "write a card image back onto a card of the same size (not block 0; trailers "
                                "only with --trailers) and verify it");
   add_key_options(*r, restore_options->key);
-  r->add_option("-i,--input", restore_options->file, "the image file to write")->type_name("FILE")->required();
+  r->add_option("-i,--input", restore_options->file, "the image file to write")
+      ->type_name("FILE")
+      ->required();
   r->add_flag("--trailers", restore_options->trailers,
               "write the sector trailers (keys and access conditions) from the image as well");
   context.on(r, [restore_options](Context &c) { restore(c, *restore_options); });

@@ -24,7 +24,8 @@ std::string read_secret(const std::string &path) {
 void add_key_options(CLI::App &command, KeyOptions &options) {
   auto *group = command.add_option_group("key", "Card key (default: the transport key FFFFFFFFFFFF)");
   group->add_option("--key-index", options.index, "key stored in the reader's key slot N")->type_name("N");
-  group->add_option_function<std::string>(
+  group
+      ->add_option_function<std::string>(
           "--key",
           [&options](const std::string &hex) {
             options.hex = hex;
@@ -32,7 +33,8 @@ void add_key_options(CLI::App &command, KeyOptions &options) {
           },
           "the 6-byte key itself, 12 hex digits (kept out of every message)")
       ->type_name("HEX");
-  group->add_option_function<std::string>(
+  group
+      ->add_option_function<std::string>(
           "--key-file",
           [&options](const std::string &path) {
             options.hex = read_secret(path);
@@ -73,6 +75,8 @@ std::vector<uint8_t> KeyOptions::auth_modes() const {
   return {auth_mode()};
 }
 
-uint8_t KeyOptions::auth_mode() const { return auth == "B" || auth == "b" ? AUTH1B : AUTH1A; }
+uint8_t KeyOptions::auth_mode() const {
+  return auth == "B" || auth == "b" ? AUTH1B : AUTH1A;
+}
 
 }  // namespace orvex_cli

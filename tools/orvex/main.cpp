@@ -30,8 +30,9 @@ int report(const Context &context, const std::string &message, int exit_code, co
 
 int run(int argc, char **argv) {
   Context context;
-  CLI::App app{"orvex: the desk card reader from the shell (reader, card memory, card images, access records)",
-               "orvex"};
+  CLI::App app{
+      "orvex: the desk card reader from the shell (reader, card memory, card images, access records)",
+      "orvex"};
   app.set_version_flag("--version", "orvex " ORVEX_CLI_VERSION);
   app.require_subcommand(1);
   // Options of the tool itself are taken before and after the command.
@@ -61,7 +62,8 @@ int run(int argc, char **argv) {
     for (auto &command : context.commands)
       if (command.app->parsed() && command.app->get_subcommands().empty()) command.run(context);
   } catch (const Failure &failure) {
-    return report(context, failure.what(), exit_status(failure), failure.status != VEL_OK ? &failure.status : nullptr);
+    return report(context, failure.what(), exit_status(failure),
+                  failure.status != VEL_OK ? &failure.status : nullptr);
   }
   return 0;
 }

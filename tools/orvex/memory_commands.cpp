@@ -52,7 +52,8 @@ struct Block {
                      : "block " + std::to_string(block);
   }
   nlohmann::json document() const {
-    return in_sector ? nlohmann::json{{"sector", sector}, {"index", index}} : nlohmann::json{{"block", block}};
+    return in_sector ? nlohmann::json{{"sector", sector}, {"index", index}}
+                     : nlohmann::json{{"block", block}};
   }
 };
 
@@ -105,8 +106,8 @@ void read(Context &context, const ReadOptions &o) {
 
   Reader reader(context.reader);
   if (block) {
-    const VEL_STATUS s = block->in_sector ? call_keyed(keyed::BlockInSectorRead, reader.handle(), key, data.data(),
-                                                       block->sector, block->index, auth)
+    const VEL_STATUS s = block->in_sector ? call_keyed(keyed::BlockInSectorRead, reader.handle(), key,
+                                                       data.data(), block->sector, block->index, auth)
                                           : call_keyed(keyed::BlockRead, reader.handle(), key, data.data(),
                                                        block->block, auth);
     check(s, "cannot read " + block->name());
@@ -124,7 +125,8 @@ void read(Context &context, const ReadOptions &o) {
     }
   }
 
-  nlohmann::json document = block ? block->document() : nlohmann::json{{"address", linear}, {"length", data.size()}};
+  nlohmann::json document =
+      block ? block->document() : nlohmann::json{{"address", linear}, {"length", data.size()}};
   std::string text;
   if (file) {
     file->commit(data);
@@ -160,7 +162,8 @@ void write(Context &context, const WriteOptions &o) {
   std::string text;
   if (!o.address.linear.empty()) {
     const uint32_t linear = number(o.address.linear, kLinearEnd - 1, "--linear");
-    if (data.empty() || data.size() > kLinearEnd - linear) usage_error("the data does not fit at that linear address");
+    if (data.empty() || data.size() > kLinearEnd - linear)
+      usage_error("the data does not fit at that linear address");
     Reader reader(context.reader);
     Progress progress("writing", static_cast<int>(data.size()));
     for (std::size_t done = 0; done < data.size();) {
@@ -181,10 +184,10 @@ void write(Context &context, const WriteOptions &o) {
     const Block block = block_of(o.address);
     if (data.size() != kBlockSize) usage_error("a block takes exactly 16 bytes");
     Reader reader(context.reader);
-    const VEL_STATUS s = block.in_sector ? call_keyed(keyed::BlockInSectorWrite, reader.handle(), key, data.data(),
-                                                      block.sector, block.index, auth)
-                                         : call_keyed(keyed::BlockWrite, reader.handle(), key, data.data(),
-                                                      block.block, auth);
+    const VEL_STATUS s =
+        block.in_sector ? call_keyed(keyed::BlockInSectorWrite, reader.handle(), key, data.data(),
+                                     block.sector, block.index, auth)
+                        : call_keyed(keyed::BlockWrite, reader.handle(), key, data.data(), block.block, auth);
     check(s, "cannot write " + block.name());
     document = block.document();
     text = block.name() + " written";
@@ -200,7 +203,8 @@ void add_memory_commands(CLI::App &app, Context &context) {
   auto *r = app.add_subcommand("read", "read a block or a linear range (hex on stdout, or -o FILE)");
   add_address_options(*r, read_options->address, true);
   add_key_options(*r, read_options->key);
-  r->add_option("-o,--output", read_options->output, "write the bytes to this file (binary)")->type_name("FILE");
+  r->add_option("-o,--output", read_options->output, "write the bytes to this file (binary)")
+      ->type_name("FILE");
   context.on(r, [read_options](Context &c) { read(c, *read_options); });
 
   auto write_options = std::make_shared<WriteOptions>();
@@ -208,7 +212,8 @@ void add_memory_commands(CLI::App &app, Context &context) {
   add_address_options(*w, write_options->address, false);
   add_key_options(*w, write_options->key);
   w->add_option("--data", write_options->data, "the bytes in hex (16 for a block)")->type_name("HEX");
-  w->add_option("-i,--input", write_options->input, "take the bytes from this file (binary)")->type_name("FILE");
+  w->add_option("-i,--input", write_options->input, "take the bytes from this file (binary)")
+      ->type_name("FILE");
   context.on(w, [write_options](Context &c) { write(c, *write_options); });
 }
 

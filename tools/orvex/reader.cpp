@@ -54,7 +54,8 @@ Reader::Reader(const std::string &choice) {
   }
   const auto readers = list_readers();
   int32_t index = -1;
-  if (const auto number = parse_number(choice, kLargestIndex); number && choice.find_first_not_of("0123456789") == std::string::npos) {
+  if (const auto number = parse_number(choice, kLargestIndex);
+      number && choice.find_first_not_of("0123456789") == std::string::npos) {
     index = static_cast<int32_t>(*number);
   } else {
     for (const auto &r : readers)

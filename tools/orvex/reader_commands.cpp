@@ -47,7 +47,9 @@ void info(Context &context) {
   check(GetReaderFirmwareVersionM(h, &fw_major, &fw_minor), "cannot read the firmware version");
   check(GetBuildNumberM(h, &build), "cannot read the firmware build number");
   const std::string desc(reinterpret_cast<const char *>(description), sizeof description);
-  const auto version = [](int major, int minor) { return std::to_string(major) + "." + std::to_string(minor); };
+  const auto version = [](int major, int minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
+  };
   const uint32_t library = GetDllVersion();
   std::ostringstream text;
   text << "reader type         " << hex_word(type) << "\n"
@@ -70,7 +72,8 @@ void info(Context &context) {
 }  // namespace
 
 void add_reader_commands(CLI::App &app, Context &context) {
-  context.on(app.add_subcommand("list", "list the attached readers (index, serial, type, FTDI device)"), list);
+  context.on(app.add_subcommand("list", "list the attached readers (index, serial, type, FTDI device)"),
+             list);
   context.on(app.add_subcommand("info", "show the reader's type, serial, versions and the library version"),
              info);
 }
