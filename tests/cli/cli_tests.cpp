@@ -385,6 +385,61 @@ TEST_F(Cli, RightsAndValidity) {
   EXPECT_EQ(orvex({"validity", "get"}).out, "valid from 2026-01-01 08:00 to 2027-02-28 23:59\n");
 }
 
+TEST_F(Cli, ReaderSettingsAndSecretsStayOutOfTheOutput) {
+  ASSERT_EQ(orvex({"reader", "keys", "set", "3", "--key", "A0A1A2A3A4A5"}).exit, 0);
+  save(path("keyed.bin"), card_image(kKeyA, kKeyB));
+  ASSERT_EQ(sim("dump 21 " + path("keyed.bin").string()).rfind("OK", 0), 0u);
+  EXPECT_EQ(orvex({"read", "--block", "4", "--key-index", "3"}).exit, 0) << "the stored key opens the card";
+
+  const std::string password = "00000000";  // the simulated reader's factory password
+  ASSERT_EQ(orvex({"reader", "keys", "lock", "--password", password}).exit, 0);
+  const Outcome locked = orvex({"reader", "keys", "set", "4", "--key", "5A5B5C5D5E5F"});
+  EXPECT_EQ(locked.exit, 118);
+  EXPECT_NE(locked.err.find("VEL_KEYS_LOCKED"), std::string::npos) << locked.err;
+  const Outcome wrong = orvex({"reader", "keys", "unlock", "--password", "5A5B5C5D"});
+  EXPECT_EQ(wrong.exit, 120);
+  EXPECT_NE(wrong.err.find("VEL_WRONG_PASSWORD"), std::string::npos) << wrong.err;
+  for (const auto &o : {locked, wrong}) {
+    EXPECT_EQ(o.err.find("5A5B5C5D"), std::string::npos) << "a secret was shown: " << o.err;
+    EXPECT_EQ(o.out.find("5A5B5C5D"), std::string::npos) << "a secret was shown: " << o.out;
+  }
+  ASSERT_EQ(orvex({"reader", "keys", "unlock", "--password", password}).exit, 0);
+
+  ASSERT_EQ(orvex({"reader", "clock", "set", "--time", "1A0C10081E00", "--password", password}).exit, 0);
+  EXPECT_EQ(orvex({"--json", "reader", "clock", "get"}).document()["clock"], "1A0C10081E00");
+  EXPECT_EQ(orvex({"reader", "clock", "set", "--time", "1A0C", "--password", password}).exit, 17);
+
+  const std::string user = "000102030405060708090A0B0C0D0E0F";
+  ASSERT_EQ(orvex({"reader", "userdata", "set", "--data", user}).exit, 0);
+  EXPECT_EQ(orvex({"reader", "userdata", "get", "--json"}).document()["data"], user);
+
+  // 300 bytes take three EEPROM commands each way.
+  Bytes eeprom(300);
+  for (std::size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<uint8_t>(i * 3);
+  save(path("eeprom.bin"), eeprom);
+  ASSERT_EQ(orvex({"reader", "eeprom", "write", "--address", "100", "-i", "eeprom.bin", "--password", password}).exit, 0);
+  ASSERT_EQ(orvex({"reader", "eeprom", "read", "--address", "100", "--length", "300", "-o", "back.bin"}).exit, 0);
+  EXPECT_EQ(load(path("back.bin")), eeprom);
+  EXPECT_EQ(orvex({"--json", "reader", "eeprom", "read", "--address", "100", "--length", "2"}).document()["data"], "0003");
+}
+
+TEST_F(Cli, EveryCardInTheFieldByAnticollision) {
+  ASSERT_EQ(sim("add 22:04112233445566").rfind("OK", 0), 0u);
+  const Outcome all = orvex({"--json", "card", "--all"});
+  ASSERT_EQ(all.exit, 0) << all.err;
+  const json cards = all.document()["cards"];
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0]["uid"], kUid);
+  EXPECT_EQ(cards[0]["type"], 0x21);
+  EXPECT_EQ(cards[1]["uid"], "04112233445566");
+  EXPECT_EQ(cards[1]["type_name"], "MIFARE Classic 4K");
+  // Anticollision is off again: the plain card commands work as before.
+  EXPECT_EQ(orvex({"card"}).exit, 0);
+  sim("remove");
+  EXPECT_EQ(orvex({"card", "--all"}).exit, 8);
+}
+
+
 TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {
   struct Case {
     VEL_STATUS status;

@@ -10,7 +10,8 @@ namespace orvex_cli {
   X(card_commands)            \
   X(memory_commands)          \
   X(image_commands)           \
-  X(access_commands)
+  X(access_commands)          \
+  X(reader_config_commands)
 
 #define ORVEX_CLI_DECLARE_FAMILY(family) void add_##family(CLI::App &app, Context &context);
 ORVEX_CLI_FAMILIES(ORVEX_CLI_DECLARE_FAMILY)
