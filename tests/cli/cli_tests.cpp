@@ -386,7 +386,8 @@ TEST_F(Cli, RightsAndValidity) {
 }
 
 TEST_F(Cli, ReaderSettingsAndSecretsStayOutOfTheOutput) {
-  ASSERT_EQ(orvex({"reader", "keys", "set", "3", "--key", "A0A1A2A3A4A5"}).exit, 0);
+  save(path("key"), Bytes{'A', '0', 'A', '1', 'A', '2', 'A', '3', 'A', '4', 'A', '5'});
+  ASSERT_EQ(orvex({"reader", "keys", "set", "3", "--key-file", "key"}).exit, 0);
   save(path("keyed.bin"), card_image(kKeyA, kKeyB));
   ASSERT_EQ(sim("dump 21 " + path("keyed.bin").string()).rfind("OK", 0), 0u);
   EXPECT_EQ(orvex({"read", "--block", "4", "--key-index", "3"}).exit, 0) << "the stored key opens the card";
@@ -417,10 +418,16 @@ TEST_F(Cli, ReaderSettingsAndSecretsStayOutOfTheOutput) {
   Bytes eeprom(300);
   for (std::size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<uint8_t>(i * 3);
   save(path("eeprom.bin"), eeprom);
-  ASSERT_EQ(orvex({"reader", "eeprom", "write", "--address", "100", "-i", "eeprom.bin", "--password", password}).exit, 0);
-  ASSERT_EQ(orvex({"reader", "eeprom", "read", "--address", "100", "--length", "300", "-o", "back.bin"}).exit, 0);
+  ASSERT_EQ(
+      orvex({"reader", "eeprom", "write", "--address", "100", "-i", "eeprom.bin", "--password", password})
+          .exit,
+      0);
+  ASSERT_EQ(orvex({"reader", "eeprom", "read", "--address", "100", "--length", "300", "-o", "back.bin"}).exit,
+            0);
   EXPECT_EQ(load(path("back.bin")), eeprom);
-  EXPECT_EQ(orvex({"--json", "reader", "eeprom", "read", "--address", "100", "--length", "2"}).document()["data"], "0003");
+  EXPECT_EQ(
+      orvex({"--json", "reader", "eeprom", "read", "--address", "100", "--length", "2"}).document()["data"],
+      "0003");
 }
 
 TEST_F(Cli, EveryCardInTheFieldByAnticollision) {
@@ -438,7 +445,6 @@ TEST_F(Cli, EveryCardInTheFieldByAnticollision) {
   sim("remove");
   EXPECT_EQ(orvex({"card", "--all"}).exit, 8);
 }
-
 
 TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {
   struct Case {

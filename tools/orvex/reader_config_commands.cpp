@@ -180,9 +180,15 @@ void add_reader_config_commands(CLI::App &app, Context &context) {
   keys->require_subcommand(1);
   auto *set = keys->add_subcommand("set", "store a card key in a key slot");
   set->add_option("SLOT", o->slot, "key slot number")->required();
-  set->add_option("--key", o->key, "the key, 12 hex digits (kept out of every message)")
-      ->type_name("HEX")
-      ->required();
+  auto *key_source = set->add_option_group("key", "The key to store (one of)");
+  key_source->add_option("--key", o->key, "the key, 12 hex digits (kept out of every message)")
+      ->type_name("HEX");
+  key_source
+      ->add_option_function<std::string>(
+          "--key-file", [o](const std::string &path) { o->key = read_secret(path); },
+          "read the key's 12 hex digits from this file, - for stdin")
+      ->type_name("FILE");
+  key_source->require_option(1);
   context.on(set, [o](Context &c) { keys_set(c, *o); });
   auto *lock = keys->add_subcommand("lock", "lock the stored keys against writing");
   add_password(lock, *o);
