@@ -9,6 +9,7 @@ packages=(
   binutils
   libcli11-dev nlohmann-json3-dev help2man
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  clang libclang-rt-14-dev
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
