@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   sqlite3 xvfb xauth x11-apps imagemagick xdotool
   binutils
+  libcli11-dev nlohmann-json3-dev help2man
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   clang libclang-rt-14-dev
 )
