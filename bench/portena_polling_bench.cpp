@@ -70,7 +70,8 @@ Lateness measure(int seconds) {
   result.max_ms = delays.back();
   result.p99_ms = delays[delays.size() * 99 / 100];
   result.median_ms = delays[delays.size() / 2];
-  result.over_100ms = static_cast<int>(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 100; }));
+  result.over_100ms =
+      static_cast<int>(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 100; }));
   return result;
 }
 

@@ -10,15 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "access_rights_window.h"
 #include "date_picker.h"
-#include "right_record.h"
 #include "form_helpers.h"
+#include "right_record.h"
 
 namespace portena {
 namespace {
@@ -62,24 +62,30 @@ QPushButton *button(const char *name, const QString &text, const QString &hint =
 const char *const kHeadings[] = {"Broj Prava", "Prvi", "Zadnji", "PS", "KS", "PM", "KM",
                                  "1",          "2",    "3",      "4",  "5",  "6",  "7"};
 
+// What a column holds besides its heading: right numbers, reader numbers, hours and minutes, the
+// day mark; the widest of each kind.
+QStringList widest_texts(int column) {
+  if (column == 0) return {QStringLiteral("9")};
+  if (column <= 2) return {QStringLiteral("65520"), QStringLiteral("-15")};
+  if (column <= 6) return {QStringLiteral("23"), QStringLiteral("59")};
+  return {QString(QChar(kDayMark))};
+}
+
 }  // namespace
 
-// Each column is as wide as given, or wider where the widest text it can hold needs it: a reader
-// number up to 65520 (or down to -15), an hour, a minute, a day mark.
+// Each column is as wide as given, or wider where the widest text it can hold needs it.
 void fit_preview_grid(QTableWidget *grid) {
   static const int kWidths[] = {74, 41, 50, 30, 31, 32, 40, 24, 22, 20, 20, 20, 20, 21};
-  static const QStringList kWidest[] = {{"9"},  {"65520", "-15"}, {"65520", "-15"}, {"23"}, {"23"}, {"59"}, {"59"},
-                                        {QString(QChar(kDayMark))}, {QString(QChar(kDayMark))}, {QString(QChar(kDayMark))}, {QString(QChar(kDayMark))},
-                                        {QString(QChar(kDayMark))}, {QString(QChar(kDayMark))}, {QString(QChar(kDayMark))}};
   const QFontMetrics metrics(grid->font());
   // The cell's text margin on each side, as the item delegate draws it.
   const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
   int grid_width = 2 * grid->frameWidth();
   for (int column = 0; column < 14; ++column) {
     int width = kWidths[column];
-    QStringList texts = kWidest[column];
+    QStringList texts = widest_texts(column);
     texts << QString::fromLatin1(kHeadings[column]);
-    for (const QString &text : texts) width = std::max(width, metrics.horizontalAdvance(text) + 2 * margin + 2);
+    for (const QString &text : texts)
+      width = std::max(width, metrics.horizontalAdvance(text) + 2 * margin + 2);
     grid->setColumnWidth(column, width);
     grid_width += width;
   }

@@ -20,10 +20,12 @@ DatePicker::DatePicker() {
 }
 
 void DatePicker::fixup(QString &input) const {
-  static const QRegularExpression kTwoDigitYear(QStringLiteral("^\\s*(\\d{1,2})(\\D)(\\d{1,2})(\\D)(\\d{2})\\s*$"));
+  static const QRegularExpression kTwoDigitYear(
+      QStringLiteral("^\\s*(\\d{1,2})(\\D)(\\d{1,2})(\\D)(\\d{2})\\s*$"));
   const QRegularExpressionMatch typed = kTwoDigitYear.match(input);
   if (typed.hasMatch()) {
-    const QDate date(full_year(typed.captured(5).toInt()), typed.captured(3).toInt(), typed.captured(1).toInt());
+    const QDate date(full_year(typed.captured(5).toInt()), typed.captured(3).toInt(),
+                     typed.captured(1).toInt());
     if (date.isValid()) {
       input = locale().toString(date, displayFormat());
       return;

@@ -21,8 +21,8 @@ int operator_card_number(const uint8_t (&block)[16]) {
   return block[2] * 256 + block[3];
 }
 
-TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<bool()> reader_open,
-                     std::function<QString()> admin_card)
+TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
+                     std::function<bool()> reader_open, std::function<QString()> admin_card)
     : btnLogin(named<QPushButton>("btnLogin", QStringLiteral("LOGOVANJE"))),
       pnlLoginInfo(named<QLabel>("pnlLoginInfo")),
       reader_busy_(std::move(reader_busy)),

@@ -20,7 +20,8 @@ class DatabaseError : public PortenaError {
  public:
   enum class Cause { Other, Constraint, ReadOnly, NotADatabase, NotOpen };
 
-  explicit DatabaseError(const QString &text, Cause cause = Cause::Other) : PortenaError(text), cause_(cause) {}
+  explicit DatabaseError(const QString &text, Cause cause = Cause::Other)
+      : PortenaError(text), cause_(cause) {}
   Cause cause() const { return cause_; }
 
  private:

@@ -63,7 +63,8 @@ void TfrmAccessRights::FinishReaderLoop(const ReaderStep &step) {
   FnStatus = step.status;
   Conn = step.open;
   if (step.tried_open) {
-    SetStatusBarValue(*stbStatBar, 0, step.opened ? QStringLiteral("CONNECTED") : QStringLiteral("NOT CONNECTED"));
+    SetStatusBarValue(*stbStatBar, 0,
+                      step.opened ? QStringLiteral("CONNECTED") : QStringLiteral("NOT CONNECTED"));
     // No reader, so nothing is known about a card.
     if (!step.opened) SetStatusBarValue(*stbStatBar, 1, QString());
   }

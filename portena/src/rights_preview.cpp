@@ -84,8 +84,8 @@ void TfrmAccessRights::ClearCardData() {
     empty_row(preview.stgPreview, number);
     row_read_[number] = false;
   }
-  for (QLineEdit *field : {preview.txtGetStartDate, preview.txtGetEndDate, preview.txtGetStartTime,
-                           preview.txtGetEndTime})
+  for (QLineEdit *field :
+       {preview.txtGetStartDate, preview.txtGetEndDate, preview.txtGetStartTime, preview.txtGetEndTime})
     field->clear();
 }
 

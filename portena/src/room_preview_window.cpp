@@ -213,7 +213,8 @@ void TfrmRoomPreview::dgrRoomCellClick(int row) {
 bool TfrmRoomPreview::refuseTyped(const QString &room, const QString &first, const QString &last) {
   const QString problems = room_problems(room, first, last);
   if (problems.isEmpty()) return false;
-  guard_.boxes().ask(this, {QStringLiteral("GRESKA !"), problems, MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+  guard_.boxes().ask(
+      this, {QStringLiteral("GRESKA !"), problems, MessageBox::Icon::Error, MessageBox::Buttons::Ok});
   return true;
 }
 
@@ -254,8 +255,8 @@ bool TfrmRoomPreview::change(bool duplicate_possible) {
       break;
   }
   const QString text = cause.isEmpty() ? kDatabaseError : kDatabaseError + QLatin1Char('\n') + cause;
-  guard_.boxes().ask(this, {QStringLiteral("Greska !"), text, MessageBox::Icon::Error, MessageBox::Buttons::Ok,
-                            failure->text()});
+  guard_.boxes().ask(this, {QStringLiteral("Greska !"), text, MessageBox::Icon::Error,
+                            MessageBox::Buttons::Ok, failure->text()});
   return false;
 }
 

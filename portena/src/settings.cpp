@@ -21,17 +21,23 @@ class ElementReader {
   QString text(const QDomElement &parent, const QString &name, bool may_be_empty = false) {
     const QDomElement element = parent.firstChildElement(name);
     if (element.isNull()) {
-      problems_ << QStringLiteral("%1: nedostaje element <%2>").arg(file_, name);
+      missing(name);
       return {};
     }
     const QDomNode content = element.firstChild();
     if (may_be_empty && (content.isNull() || (content.isText() && content.nodeValue().trimmed().isEmpty())))
       return {};
     if (!content.isText() || content.nodeValue().trimmed().isEmpty()) {
-      problems_ << QStringLiteral("%1: element <%2> (red %3) nema tekst").arg(file_, name).arg(element.lineNumber());
+      problems_ << QStringLiteral("%1: element <%2> (red %3) nema tekst")
+                       .arg(file_, name)
+                       .arg(element.lineNumber());
       return {};
     }
     return content.nodeValue();
+  }
+
+  void missing(const QString &name) {
+    problems_ << QStringLiteral("%1: nedostaje element <%2>").arg(file_, name);
   }
 
   // One error for all the elements that could not be read.
@@ -78,7 +84,7 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
 
   const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
   if (database.isNull()) {
-    read.text(root, QStringLiteral("sqlitedbase"));
+    read.missing(QStringLiteral("sqlitedbase"));
   } else {
     settings.SqliteDbName = read.text(database, QStringLiteral("dbname"));
     settings.SqliteDbPath = read.text(database, QStringLiteral("dbpath"));

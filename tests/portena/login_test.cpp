@@ -94,11 +94,16 @@ class LoginTest : public QObject {
   void attemptsThatCannotRead_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no card") << "no card" << "KARTICA NIJE PROCITANA !";
-    QTest::newRow("reader not open") << "closed" << "CITAC NIJE POVEZAN !";
-    QTest::newRow("wrong key in slot 5") << "wrong key" << "KARTICA NIJE PROCITANA !";
-    QTest::newRow("polling step running") << "busy" << "CITAC JE ZAUZET, POKUSAJTE PONOVO";
-    QTest::newRow("reader being opened") << "opening" << "CITAC NIJE POVEZAN !";
+    QTest::newRow("no card") << "no card"
+                             << "KARTICA NIJE PROCITANA !";
+    QTest::newRow("reader not open") << "closed"
+                                     << "CITAC NIJE POVEZAN !";
+    QTest::newRow("wrong key in slot 5") << "wrong key"
+                                         << "KARTICA NIJE PROCITANA !";
+    QTest::newRow("polling step running") << "busy"
+                                          << "CITAC JE ZAUZET, POKUSAJTE PONOVO";
+    QTest::newRow("reader being opened") << "opening"
+                                         << "CITAC NIJE POVEZAN !";
   }
   void attemptsThatCannotRead() {
     QFETCH(QString, situation);

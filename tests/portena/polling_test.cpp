@@ -124,7 +124,8 @@ class PollingTest : public QObject {
     QVERIFY(finish_step(*window));
     QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
     // Only the opening's own commands reached the reader.
-    for (const auto &received : reader.reader()->received()) QVERIFY(received.frame[1] != 0x50 && received.frame[1] != 0x53);
+    for (const auto &received : reader.reader()->received())
+      QVERIFY(received.frame[1] != 0x50 && received.frame[1] != 0x53);
     QVERIFY(!window->Connected());
   }
 

@@ -62,12 +62,13 @@ class RightsPreviewTest : public QObject {
   void textsFitTheirWidths() {
     QTableWidget *grid = w().preview.stgPreview;
     const QFontMetrics grid_metrics(grid->font());
-    for (int column : {1, 2}) QVERIFY(grid->columnWidth(column) >= grid_metrics.horizontalAdvance("65520") + 4);
+    for (int column : {1, 2})
+      QVERIFY(grid->columnWidth(column) >= grid_metrics.horizontalAdvance("65520") + 4);
     QVERIFY(grid->columnWidth(1) >= 41);
     QVERIFY(grid->columnWidth(13) >= 21);
-    for (QPushButton *button : {w().preview.btnLoadDataFromCard, w().preview.btnEraseRights,
-                                w().preview.btnEraseAllRights, w().preview.btnEditRights,
-                                w().preview.btnGetDateTimeValidity})
+    for (QPushButton *button :
+         {w().preview.btnLoadDataFromCard, w().preview.btnEraseRights, w().preview.btnEraseAllRights,
+          w().preview.btnEditRights, w().preview.btnGetDateTimeValidity})
       QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 4,
                qPrintable(button->text()));
   }
@@ -139,8 +140,8 @@ class RightsPreviewTest : public QObject {
     QVERIFY(tick(w()));
     QCOMPARE(w().statusBar().panelText(1), QStringLiteral("NO CARD"));
     for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
-    for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate, w().preview.txtGetStartTime,
-                             w().preview.txtGetEndTime})
+    for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate,
+                             w().preview.txtGetStartTime, w().preview.txtGetEndTime})
       QCOMPARE(field->text(), QString());
     // The shown right is gone, so nothing can be erased from another card by mistake.
     desk->device.reader()->lay_card(operator_card(0x12, 0x34));

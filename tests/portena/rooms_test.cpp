@@ -137,10 +137,12 @@ class RoomsTest : public QObject {
   void refusedWhereTyped_data() {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("said");
-    QTest::newRow("empty fields") << QStringList{"", "", ""}
-                                  << "BROJ SOBE mora biti ceo broj !\nPRVI CITAC mora biti broj od 0 do 65520 !\n"
-                                     "ZADNJI CITAC mora biti broj od 0 do 65520 !";
-    QTest::newRow("not a number") << QStringList{"8", "1x", "2"} << "PRVI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("empty fields")
+        << QStringList{"", "", ""}
+        << "BROJ SOBE mora biti ceo broj !\nPRVI CITAC mora biti broj od 0 do 65520 !\n"
+           "ZADNJI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("not a number") << QStringList{"8", "1x", "2"}
+                                  << "PRVI CITAC mora biti broj od 0 do 65520 !";
     QTest::newRow("reader 70000") << QStringList{"8", "1", "70000"}
                                   << "ZADNJI CITAC mora biti broj od 0 do 65520 !";
     QTest::newRow("reader 65521") << QStringList{"8", "65521", "65521"}
@@ -188,9 +190,12 @@ class RoomsTest : public QObject {
   void databaseFiles_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("said");
-    QTest::newRow("file moved away: read-only") << "moved" << "Fajl baze podataka je samo za citanje: rooms.db";
-    QTest::newRow("not an SQLite file") << "garbage" << "Fajl nije SQLite baza podataka: rooms.db";
-    QTest::newRow("database not open") << "not open" << "Baza podataka nije otvorena: rooms.db";
+    QTest::newRow("file moved away: read-only") << "moved"
+                                                << "Fajl baze podataka je samo za citanje: rooms.db";
+    QTest::newRow("not an SQLite file") << "garbage"
+                                        << "Fajl nije SQLite baza podataka: rooms.db";
+    QTest::newRow("database not open") << "not open"
+                                       << "Baza podataka nije otvorena: rooms.db";
   }
   void databaseFiles() {
     QFETCH(QString, state);

@@ -77,11 +77,11 @@ class SettingsTest : public QObject {
     QTest::newRow("empty file") << QByteArray() << "settings.xml: neispravan XML dokument";
     QTest::newRow("missing element") << QByteArray("<r>" + kBody + "</r>")
                                      << "settings.xml: nedostaje element <appname>";
-    QTest::newRow("empty element")
-        << QByteArray("<r><appname>A</appname>" + QByteArray(kBody).replace("<finalhour>4</finalhour>",
-                                                                              "<finalhour></finalhour>") +
-                      "</r>")
-        << "settings.xml: element <finalhour> (red 1) nema tekst";
+    QTest::newRow("empty element") << QByteArray("<r><appname>A</appname>" +
+                                                 QByteArray(kBody).replace("<finalhour>4</finalhour>",
+                                                                           "<finalhour></finalhour>") +
+                                                 "</r>")
+                                   << "settings.xml: element <finalhour> (red 1) nema tekst";
     QTest::newRow("blank element") << QByteArray("<r><appname>A</appname>" +
                                                  QByteArray(kBody).replace("0042", "\n  ") + "</r>")
                                    << "settings.xml: element <admincard> (red 1) nema tekst";
@@ -105,9 +105,10 @@ class SettingsTest : public QObject {
   void everyElementIsReadOnItsOwn() {
     Workspace work;
     Settings s;
-    const QString error = read_text(
-        work, "<r><appname>Desk</appname><admincard>7</admincard><starthour></starthour><daysofweek>3</daysofweek></r>",
-        s);
+    const QString error = read_text(work,
+                                    "<r><appname>Desk</appname><admincard>7</admincard><starthour></"
+                                    "starthour><daysofweek>3</daysofweek></r>",
+                                    s);
     QCOMPARE(s.appName, QStringLiteral("Desk"));
     QCOMPARE(s.AdminCard, QStringLiteral("7"));
     QCOMPARE(s.DaysOfWeek, QStringLiteral("3"));
@@ -200,8 +201,8 @@ class SettingsTest : public QObject {
     QVERIFY(boxes.ask(nullptr, {"Brisanje ", "?", MessageBox::Icon::Question, MessageBox::Buttons::YesNo}) ==
             Answer::Yes);
     answer_with(QMessageBox::Ok);
-    QVERIFY(boxes.ask(nullptr, {"Greska !", "!", MessageBox::Icon::Error, MessageBox::Buttons::Ok, "SQLite"}) ==
-            Answer::Ok);
+    QVERIFY(boxes.ask(nullptr, {"Greska !", "!", MessageBox::Icon::Error, MessageBox::Buttons::Ok,
+                                "SQLite"}) == Answer::Ok);
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"Da", "Ne", "U redu"}));
     QCOMPARE(detail, QStringLiteral("SQLite"));
