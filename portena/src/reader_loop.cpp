@@ -60,6 +60,11 @@ void TfrmAccessRights::ReaderLoop() {
 }
 
 void TfrmAccessRights::FinishReaderLoop(const ReaderStep &step) {
+  // The step ends on every path: a flag left set would keep the reader out for good.
+  struct StepEnd {
+    TfrmAccessRights &window;
+    ~StepEnd() { window.SetReaderOn(false); }
+  } end{*this};
   FnStatus = step.status;
   Conn = step.open;
   if (step.tried_open) {
@@ -75,7 +80,6 @@ void TfrmAccessRights::FinishReaderLoop(const ReaderStep &step) {
   const bool same_card = step.card_on && (last_card_type_ < 0 || last_card_type_ == step.card_type);
   if (!same_card) ClearCardData();
   last_card_type_ = step.card_on ? step.card_type : -1;
-  SetReaderOn(false);
 }
 
 void TfrmAccessRights::SetFunctionOn(bool on) {
