@@ -24,6 +24,8 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   on(guard_, btnRoomPreview, &QPushButton::clicked, this, [this] { btnRoomPreviewClick(); });
   on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
   on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
+  // Choosing the room already shown refills its readers too (after an erase emptied them).
+  on(guard_, rights.cboRoom, &QComboBox::activated, this, [this] { cboRoomChange(); });
   connectCardOperations();
 
   // The polling timer runs from the moment the window is made, through the login and every modal
@@ -37,7 +39,10 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   guard_.guard([this] { FormCreate(); });
 }
 
-TfrmAccessRights::~TfrmAccessRights() = default;
+TfrmAccessRights::~TfrmAccessRights() {
+  // An opening under way cannot be cut short; its outcome is dropped with the window.
+  if (opener_.joinable()) opener_.join();
+}
 
 void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms) {
   login_ = &login;

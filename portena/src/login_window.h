@@ -14,16 +14,23 @@ class ProgramGuard;
 
 class TfrmLogin : public QDialog {
  public:
-  // reader_busy tells whether a polling step is running; admin_card gives the admincard setting.
-  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<QString()> admin_card);
+  // reader_busy tells whether a polling step is running, reader_open whether the polling loop has
+  // the reader open; admin_card gives the admincard setting.
+  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<bool()> reader_open,
+            std::function<QString()> admin_card);
 
   void btnLoginClick();
 
   QPushButton *btnLogin;
   QLabel *pnlLoginInfo;
 
+ protected:
+  // Escape would close the dialog, which ends the program; only a login closes this window.
+  void keyPressEvent(QKeyEvent *event) override;
+
  private:
   std::function<bool()> reader_busy_;
+  std::function<bool()> reader_open_;
   std::function<QString()> admin_card_;
 };
 

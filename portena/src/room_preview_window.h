@@ -58,10 +58,13 @@ class TfrmRoomPreview : public QDialog {
  private:
   void FormShow();
   void showCount();
-  // Runs one change of the rooms table and commits it; a database error is shown with `hint`
-  // between the fixed first line and the database's own message. Returns whether it succeeded.
-  bool change(const QString &hint);
-  void afterChange();
+  // Shows what is wrong with a room as typed, if anything; returns whether it was refused.
+  bool refuseTyped(const QString &room, const QString &first, const QString &last);
+  // Runs one change of the rooms table, commits it and reloads both lists whatever happened. The
+  // first database error is shown in one box, saying in the program's words what went wrong (a
+  // likely duplicate room where `duplicate_possible`) with the database's own message as detail.
+  // Returns whether everything succeeded.
+  bool change(bool duplicate_possible);
 
   ProgramGuard &guard_;
   TDataModule1 &data_;

@@ -17,6 +17,31 @@ QString driver_message(const QSqlError &error) {
   return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
+// SQLite's primary result codes (the low byte of an extended one) that the operator can act on.
+DatabaseError::Cause cause_of(const QSqlError &error) {
+  bool number = false;
+  const int code = error.nativeErrorCode().toInt(&number) & 0xFF;
+  if (!number) return DatabaseError::Cause::Other;
+  switch (code) {
+    case 8:  // SQLITE_READONLY
+      return DatabaseError::Cause::ReadOnly;
+    case 19:  // SQLITE_CONSTRAINT
+      return DatabaseError::Cause::Constraint;
+    case 26:  // SQLITE_NOTADB
+      return DatabaseError::Cause::NotADatabase;
+    default:
+      return DatabaseError::Cause::Other;
+  }
+}
+
+DatabaseError database_error(const QSqlError &error) {
+  return DatabaseError(driver_message(error), cause_of(error));
+}
+
+DatabaseError not_open() {
+  return DatabaseError(QStringLiteral("Baza podataka nije otvorena"), DatabaseError::Cause::NotOpen);
+}
+
 }  // namespace
 
 SqlConnection::SqlConnection(QObject *parent)
@@ -40,7 +65,7 @@ void SqlConnection::Open() {
   QSqlDatabase db = database();
   if (db.isOpen()) db.close();
   db.setDatabaseName(path_);
-  if (!db.open()) throw DatabaseError(driver_message(db.lastError()));
+  if (!db.open()) throw database_error(db.lastError());
 }
 
 bool SqlConnection::Connected() const {
@@ -58,8 +83,8 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 
 void SqlTransaction::StartTransaction() {
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-  if (!db.transaction()) throw DatabaseError(driver_message(db.lastError()));
+  if (!db.isOpen()) throw not_open();
+  if (!db.transaction()) throw database_error(db.lastError());
   active_ = true;
 }
 
@@ -68,9 +93,9 @@ void SqlTransaction::Commit() {
   QSqlDatabase db = connection_.database();
   active_ = false;
   if (!db.commit()) {
-    const QString message = driver_message(db.lastError());
+    const DatabaseError error = database_error(db.lastError());
     db.rollback();
-    throw DatabaseError(message);
+    throw error;
   }
 }
 
@@ -111,10 +136,10 @@ QSqlQuery SqlQuery::prepared() const {
           QStringLiteral("%1: the statement has no parameter :%2").arg(objectName(), it.key()));
 
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+  if (!db.isOpen()) throw not_open();
   QSqlQuery query(db);
   query.setForwardOnly(true);
-  if (!query.prepare(text)) throw DatabaseError(driver_message(query.lastError()));
+  if (!query.prepare(text)) throw database_error(query.lastError());
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
     query.bindValue(QLatin1Char(':') + it.key(), it.value());
   return query;
@@ -123,7 +148,7 @@ QSqlQuery SqlQuery::prepared() const {
 void SqlQuery::Open() {
   Close();
   QSqlQuery query = prepared();
-  if (!query.exec()) throw DatabaseError(driver_message(query.lastError()));
+  if (!query.exec()) throw database_error(query.lastError());
   columns_ = query.record().count();
   while (query.next()) {
     QVariantList row;
@@ -133,7 +158,7 @@ void SqlQuery::Open() {
   }
   if (query.lastError().isValid()) {
     rows_.clear();
-    throw DatabaseError(driver_message(query.lastError()));
+    throw database_error(query.lastError());
   }
   current_ = rows_.isEmpty() ? -1 : 0;
   active_ = true;
@@ -145,10 +170,10 @@ void SqlQuery::ExecSQL() {
   QSqlQuery query = prepared();
   if (!transaction_.Active()) transaction_.StartTransaction();
   if (!query.exec()) {
-    const QString message = driver_message(query.lastError());
+    const DatabaseError error = database_error(query.lastError());
     query.finish();
     transaction_.Rollback();
-    throw DatabaseError(message);
+    throw error;
   }
 }
 

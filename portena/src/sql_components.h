@@ -18,6 +18,7 @@ class SqlConnection : public QObject {
   ~SqlConnection() override;
 
   void setDatabaseName(const QString &path) { path_ = path; }
+  const QString &databaseName() const { return path_; }
   // Connects to the file named by setDatabaseName. A missing file is refused rather than created
   // empty. Throws DatabaseError.
   void Open();
