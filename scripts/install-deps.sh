@@ -8,6 +8,7 @@ packages=(
   sqlite3 xvfb xauth x11-apps imagemagick xdotool
   binutils
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build, then one under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then cross-builds the library for 32-bit Windows and checks its
-# exports and imports. Installs the Debian packages it needs first.
+# exports and imports, and for 64-bit Windows with its protocol and card tests, run under wine64.
+# Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,3 +21,4 @@ unset ORVEX_SERIAL_PORTS
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF
 scripts/check-windows-build.sh build-win32
+scripts/check-windows-tests.sh build-win64
