@@ -13,6 +13,10 @@ std::vector<PortInfo> parse_port_list(std::string_view) {
   return {};
 }
 
+std::string canonical_path(const std::string &path) {
+  return path;
+}
+
 FT_STATUS SerialPort::open(const PortInfo &, std::unique_ptr<SerialPort> &) {
   return FT_DEVICE_NOT_OPENED;
 }
