@@ -10,6 +10,7 @@ packages=(
   binutils
   libcli11-dev nlohmann-json3-dev help2man
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
   clang libclang-rt-14-dev
 )
 sudo_cmd=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test twice: a normal build, then one
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then cross-builds the library for 32-bit
-# Windows and checks its exports and imports; then fuzzes each fuzz target for a short while.
+# under AddressSanitizer and UndefinedBehaviorSanitizer (the examples are built from the installed
+# package of the first and run against the simulated reader); then cross-builds the library for
+# 32-bit Windows and checks its exports and imports, and for 64-bit Windows with its protocol and
+# card tests, run under wine64; then fuzzes each fuzz target for a short while.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +21,10 @@ run_suite() {
 unset ORVEX_SERIAL_PORTS
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
+scripts/check-examples.sh build
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_WERROR=ON
 scripts/check-windows-build.sh build-win32
+scripts/check-windows-tests.sh build-win64
 
 # A short fuzz of every target in a clang build: new inputs go to a scratch folder, and an input
 # that crashes a target is kept in its regressions folder, which the normal tests replay.

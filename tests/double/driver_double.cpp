@@ -31,7 +31,9 @@ struct State {
   std::set<uint32_t> failing_opens;
   std::vector<Call> log;
   std::map<void *, Port> ports;
-  uintptr_t next_handle = 0x1000;
+  // As wide as the platform's pointers, as a real driver's handles are: a handle kept anywhere
+  // in a narrower integer (a 32-bit long on 64-bit Windows) no longer finds its port.
+  uintptr_t next_handle = sizeof(void *) > 4 ? uintptr_t(0x7FF000001000ull) : uintptr_t(0x1000);
 };
 
 State &state() {

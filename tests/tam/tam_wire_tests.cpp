@@ -40,6 +40,13 @@ class Tam : public ::testing::Test {
 
 const uint8_t kWorkdays[7] = {1, 1, 1, 1, 1, 0, 0};
 
+#ifdef _WIN32
+// The C runtime's own environment, which its tzset reads.
+int setenv(const char *name, const char *value, int) { return _putenv_s(name, value); }
+int unsetenv(const char *name) { return _putenv_s(name, ""); }
+void tzset() { _tzset(); }
+#endif
+
 // The process's local time zone for the life of one object (a POSIX zone string needs no zone
 // database).
 class LocalZone {
