@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,151 @@ TEST_F(Cli, EveryCardInTheFieldByAnticollision) {
   EXPECT_EQ(orvex({"card"}).exit, 0);
   sim("remove");
   EXPECT_EQ(orvex({"card", "--all"}).exit, 8);
+}
+
+TEST_F(Cli, NdefRecordsOnAClassicCardAndATypeTwoTag) {
+  Bytes picture(40);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i);
+  save(path("picture.bin"), picture);
+  // A factory 1K card and a 144-byte Type 2 tag.
+  for (const std::string card : {"21:04A1B2C3", "04:04112233445566"}) {
+    SCOPED_TRACE(card);
+    ASSERT_EQ(sim("card " + card).rfind("OK", 0), 0u);
+    const Outcome format = orvex({"--json", "format"});
+    ASSERT_EQ(format.exit, 0) << format.err;
+    EXPECT_EQ(format.document()["formatted"], true);
+    EXPECT_EQ(orvex({"ndef", "read"}).out, "no records in message 1\n");
+
+    const Outcome uri = orvex({"--json", "ndef", "write", "--uri", "https://example.com/door"});
+    ASSERT_EQ(uri.exit, 0) << uri.err;
+    EXPECT_EQ(uri.document()["card_formatted"], false);
+    ASSERT_EQ(orvex({"ndef", "write", "--text",
+                     "Sala \xC5\xBD"
+                     "1",
+                     "--lang", "sr"})
+                  .exit,
+              0);
+    ASSERT_EQ(orvex({"ndef", "write", "--mime", "application/octet-stream", "--data", "0102FF"}).exit, 0);
+    const Outcome file = orvex({"ndef", "write", "--mime", "image/x-test", "-i", "picture.bin"});
+    ASSERT_EQ(file.exit, 0) << file.err;
+
+    EXPECT_EQ(orvex({"--json", "ndef", "count"}).document(),
+              (json{{"messages", 1}, {"records", 4}, {"empty_messages", 0}}));
+    const Outcome read = orvex({"ndef", "read", "--json"});
+    ASSERT_EQ(read.exit, 0) << read.err;
+    const json records = read.document()["records"];
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]["uri"], "https://example.com/door");
+    // The prefix travels as its code 0x04 (https://) and comes back written out.
+    EXPECT_EQ(records[0]["payload"], "68747470733A2F2F6578616D706C652E636F6D2F646F6F72");
+    EXPECT_EQ(records[1]["text"],
+              "Sala \xC5\xBD"
+              "1");
+    EXPECT_EQ(records[1]["language"], "sr");
+    EXPECT_EQ(records[1]["encoding"], "UTF-8");
+    EXPECT_EQ(records[2], (json{{"message", 1},
+                                {"record", 3},
+                                {"tnf", 2},
+                                {"type", "application/octet-stream"},
+                                {"id", ""},
+                                {"payload", "0102FF"}}));
+    EXPECT_EQ(records[3]["type"], "image/x-test");
+    EXPECT_EQ(records[3]["payload"].get<std::string>().size(), 80u);
+    EXPECT_EQ(orvex({"ndef", "read", "--index", "2"}).out,
+              "message 1 record 2: text (sr) Sala \xC5\xBD"
+              "1\n");
+    EXPECT_EQ(orvex({"ndef", "read", "--index", "3"}).out,
+              "message 1 record 3: MIME application/octet-stream, 3 bytes: 01 02 FF\n");
+
+    const Outcome erase = orvex({"--json", "ndef", "erase"});
+    ASSERT_EQ(erase.exit, 0) << erase.err;
+    EXPECT_EQ(erase.document()["erased"], "last");
+    EXPECT_EQ(orvex({"--json", "ndef", "count"}).document()["records"], 3);
+    EXPECT_EQ(orvex({"ndef", "read", "--index", "4"}).exit, 97) << "the erased record is still there";
+    EXPECT_EQ(orvex({"--json", "ndef", "read", "--index", "3"}).document()["records"][0]["payload"],
+              "0102FF");
+    ASSERT_EQ(orvex({"ndef", "erase", "--all"}).exit, 0);
+    EXPECT_EQ(orvex({"ndef", "count"}).out, "1 message (1 empty), 0 records\n");
+    EXPECT_EQ(orvex({"--json", "ndef", "read"}).document()["records"], json::array());
+  }
+}
+
+TEST_F(Cli, NdefWriteFormatsABlankCardAndRefusesWhatDoesNotFit) {
+  // The factory card is formatted by the first write.
+  const Outcome first = orvex({"--json", "ndef", "write", "--uri", "tel:+381111"});
+  ASSERT_EQ(first.exit, 0) << first.err;
+  EXPECT_EQ(first.document()["card_formatted"], true);
+  EXPECT_EQ(orvex({"--json", "ndef", "write", "--uri", "urn:x"}).document()["card_formatted"], false);
+
+  // A record larger than the tag's 144 bytes is refused and the one before it stays whole.
+  ASSERT_EQ(sim("card 04:04112233445566").rfind("OK", 0), 0u);
+  ASSERT_EQ(orvex({"ndef", "write", "--uri", "https://example.com"}).exit, 0);
+  const Outcome too_big = orvex({"ndef", "write", "--mime", "text/plain", "--data", std::string(300, 'A')});
+  EXPECT_EQ(too_big.exit, 16);
+  EXPECT_NE(too_big.err.find("VEL_MAX_SIZE_EXCEEDED"), std::string::npos) << too_big.err;
+  const json kept = orvex({"--json", "ndef", "read"}).document()["records"];
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["uri"], "https://example.com");
+
+  // Text from the card reaches a terminal without its control bytes, and JSON stays valid when the
+  // card holds bytes that are no UTF-8.
+  ASSERT_EQ(orvex({"ndef", "write", "--text", "a\x1B[2Jb\xFF"}).exit, 0);
+  EXPECT_EQ(orvex({"ndef", "read", "--index", "2"}).out, "message 1 record 2: text (en) a\\x1B[2Jb\xFF\n");
+  const Outcome raw = orvex({"--json", "ndef", "read", "--index", "2"});
+  ASSERT_EQ(raw.exit, 0) << raw.err;
+  EXPECT_EQ(raw.document()["records"][0]["payload"], "02656E611B5B324A62FF");
+}
+
+TEST_F(Cli, NdefFailuresExitWithTheirStatusAndWriteNothing) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    int exit;
+    const char *text;  // on stderr
+  };
+  const Case unformatted[] = {
+      {"count on a factory card", {"ndef", "count"}, 14, "VEL_AUTH_ERROR"},
+      {"read on a factory card", {"ndef", "read"}, 14, "VEL_AUTH_ERROR"},
+  };
+  const Case formatted[] = {
+      {"no record kind", {"ndef", "write"}, 17, "--uri URI, --text TEXT or --mime TYPE"},
+      {"two record kinds", {"ndef", "write", "--uri", "x:y", "--text", "y"}, 17, "excludes"},
+      {"language without text", {"ndef", "write", "--uri", "x:y", "--lang", "sr"}, 17, "requires"},
+      {"empty URI", {"ndef", "write", "--uri", ""}, 17, "wants a URI"},
+      {"empty language", {"ndef", "write", "--text", "t", "--lang", ""}, 17, "language code"},
+      {"MIME without payload", {"ndef", "write", "--mime", "text/plain"}, 17, "--data HEX or -i FILE"},
+      {"MIME type without a slash", {"ndef", "write", "--mime", "plain", "--data", "00"}, 17, "media type"},
+      {"payload that is no hex", {"ndef", "write", "--mime", "text/plain", "--data", "0g"}, 17, "not hex"},
+      {"payload file missing", {"ndef", "write", "--mime", "a/b", "-i", "missing.bin"}, 18, "cannot read"},
+      {"message 0", {"ndef", "read", "--message", "0"}, 17, "1 to 255"},
+      {"record 256", {"ndef", "read", "--index", "256"}, 17, "1 to 255"},
+      {"no ndef command", {"ndef"}, 17, ""},
+      {"second message", {"ndef", "read", "--message", "2"}, 97, "VEL_NDEF_MESSAGE_NOT_FOUND"},
+      {"record beyond the message", {"ndef", "read", "--index", "1"}, 97, "VEL_NDEF_MESSAGE_NOT_FOUND"},
+      {"last record of an empty message", {"ndef", "erase"}, 97, "VEL_NDEF_MESSAGE_NOT_FOUND"},
+  };
+  const auto run_all = [&](std::span<const Case> cases) {
+    for (const auto &c : cases) {
+      const Outcome run = orvex(c.args);
+      EXPECT_EQ(run.exit, c.exit) << c.what << ": " << run.err;
+      EXPECT_NE(run.err.find(c.text), std::string::npos) << c.what << ": " << run.err;
+    }
+  };
+  run_all(unformatted);
+  ASSERT_EQ(orvex({"format"}).exit, 0);
+  run_all(formatted);
+  EXPECT_EQ(orvex({"ndef", "count"}).out, "1 message (1 empty), 0 records\n") << "a refused command wrote";
+
+  sim("remove");
+  for (const auto &args : {std::vector<std::string>{"format"},
+                           {"ndef", "write", "--uri", "https://example.com"},
+                           {"ndef", "read"},
+                           {"ndef", "count"},
+                           {"ndef", "erase", "--all"}}) {
+    const Outcome no_card = orvex(args);
+    EXPECT_EQ(no_card.exit, 8) << args.back();
+    EXPECT_NE(no_card.err.find("[0x08 (8)] VEL_NO_CARD"), std::string::npos) << no_card.err;
+  }
 }
 
 TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {

@@ -10,6 +10,7 @@ namespace orvex_cli {
   X(card_commands)            \
   X(memory_commands)          \
   X(image_commands)           \
+  X(ndef_commands)            \
   X(access_commands)          \
   X(reader_config_commands)
 

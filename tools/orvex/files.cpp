@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "failure.h"
+#include "hex.h"
 
 namespace orvex_cli {
 namespace {
@@ -58,6 +59,15 @@ std::vector<uint8_t> read_file(const std::string &path, std::size_t max_size) {
   }
   if (in.bad()) file_failure("cannot read", path, errno);
   return bytes;
+}
+
+std::vector<uint8_t> given_bytes(const std::string &hex, const std::string &file, std::size_t max_file_size,
+                                 const std::string &command) {
+  if (hex.empty() == file.empty()) usage_error(command + " wants the data: --data HEX or -i FILE");
+  if (!file.empty()) return read_file(file, max_file_size);
+  auto bytes = parse_hex(hex);
+  if (!bytes) usage_error("--data is not hex bytes");
+  return std::move(*bytes);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {

@@ -12,6 +12,11 @@ namespace orvex_cli {
 // The file's bytes; a Failure (file) when it cannot be read or holds more than max_size bytes.
 std::vector<uint8_t> read_file(const std::string &path, std::size_t max_size);
 
+// The bytes a command is given by exactly one of --data HEX and -i FILE (the file at most
+// max_file_size bytes); a usage Failure names the command when neither or both are given.
+std::vector<uint8_t> given_bytes(const std::string &hex, const std::string &file, std::size_t max_file_size,
+                                 const std::string &command);
+
 class AtomicFile {
  public:
   // Creates the temporary file at once, so an unwritable target fails before any card work.

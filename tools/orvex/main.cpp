@@ -31,7 +31,8 @@ int report(const Context &context, const std::string &message, int exit_code, co
 int run(int argc, char **argv) {
   Context context;
   CLI::App app{
-      "orvex: the desk card reader from the shell (reader, card memory, card images, access records)",
+      "orvex: the desk card reader from the shell (reader, card memory, card images, access records, "
+      "NDEF records)",
       "orvex"};
   app.set_version_flag("--version", "orvex " ORVEX_CLI_VERSION);
   app.require_subcommand(1);

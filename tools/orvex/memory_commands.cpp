@@ -149,15 +149,7 @@ struct WriteOptions {
 void write(Context &context, const WriteOptions &o) {
   const Key key = o.key.resolve();
   const uint8_t auth = o.key.auth_mode();
-  if (o.data.empty() == o.input.empty()) usage_error("write wants the data: --data HEX or -i FILE");
-  std::vector<uint8_t> data;
-  if (!o.data.empty()) {
-    auto bytes = parse_hex(o.data);
-    if (!bytes) usage_error("--data is not hex bytes");
-    data = std::move(*bytes);
-  } else {
-    data = read_file(o.input, kLinearEnd);
-  }
+  const std::vector<uint8_t> data = given_bytes(o.data, o.input, kLinearEnd, "write");
   nlohmann::json document;
   std::string text;
   if (!o.address.linear.empty()) {

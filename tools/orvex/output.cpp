@@ -8,8 +8,10 @@
 namespace orvex_cli {
 
 void Output::result(const nlohmann::json &document, const std::string &text) const {
+  // Card data that is not valid UTF-8 (a text or URI record written by other software) shows as
+  // U+FFFD in its string; its hex field keeps the bytes.
   if (json_)
-    std::cout << document.dump(2) << '\n';
+    std::cout << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   else if (!text.empty())
     std::cout << text << (text.back() == '\n' ? "" : "\n");
   std::cout.flush();

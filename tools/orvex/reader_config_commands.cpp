@@ -135,15 +135,8 @@ void eeprom_read(Context &context, const ConfigOptions &o) {
 
 void eeprom_write(Context &context, const ConfigOptions &o) {
   const uint32_t address = eeprom_address(o.address);
-  if (o.data.empty() == o.input.empty()) usage_error("eeprom write wants the data: --data HEX or -i FILE");
-  std::vector<uint8_t> data;
-  if (!o.data.empty()) {
-    auto bytes = parse_hex(o.data);
-    if (!bytes || bytes->empty()) usage_error("--data is not hex bytes");
-    data = std::move(*bytes);
-  } else {
-    data = read_file(o.input, kLargestEepromTransfer);
-  }
+  const std::vector<uint8_t> data = given_bytes(o.data, o.input, kLargestEepromTransfer, "eeprom write");
+  if (data.empty()) usage_error("eeprom write wants at least one byte");
   const Password p = password(o.pw);
   Reader reader(context.reader);
   Progress progress("writing", static_cast<int>(data.size()));
