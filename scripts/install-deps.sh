@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  sqlite3 xvfb xauth x11-apps imagemagick xdotool
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+  sqlite3 postgresql xvfb xauth x11-apps imagemagick xdotool
   binutils
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
 )

@@ -13,6 +13,7 @@
 #include "login_window.h"
 #include "panel_status_bar.h"
 #include "room_preview_window.h"
+#include "site_settings.h"
 
 namespace portena {
 
@@ -23,8 +24,10 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   on(guard_, btnPreviewErase, &QPushButton::clicked, this, [this] { btnPreviewEraseClick(); });
   on(guard_, btnRoomPreview, &QPushButton::clicked, this, [this] { btnRoomPreviewClick(); });
   on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+  on(guard_, btnRegister, &QPushButton::clicked, this, [this] { btnRegisterClick(); });
   on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
   connectCardOperations();
+  recorder_.setReport([this](const QString &message) { ReportRegisterFailure(message); });
 
   // The polling timer runs from the moment the window is made, through the login and every modal
   // box, to the end of the program.
@@ -43,6 +46,8 @@ void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPrev
   login_ = &login;
   data_ = &data;
   rooms_ = &rooms;
+  recorder_.setConnection(data.SQLConn);
+  login.setRecorder(&recorder_);
 }
 
 void TfrmAccessRights::FormCreate() {
@@ -53,6 +58,7 @@ void TfrmAccessRights::FormCreate() {
     ~Caption() { window.setWindowTitle(window.settings_.appName); }
   } caption{*this};
   ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
+  recorder_.setDesk(desk_name(settings_.Site));
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {
@@ -75,7 +81,8 @@ bool TfrmAccessRights::FormShow() {
   raise();
   activateWindow();
   SetPeriodOfValidity();
-  data_->OpenDatabase(settings_.SqliteDbPath, settings_.SqlTableRoom);
+  data_->OpenDatabase(database_target(settings_.Site, settings_.SqliteDbPath, settings_.SqlTableRoom));
+  recorder_.flush();
   RoomUpdate();
   RoomChange();
   return true;
@@ -97,6 +104,8 @@ void TfrmAccessRights::btnPreviewEraseClick() {
 
 void TfrmAccessRights::btnRoomPreviewClick() {
   rooms_->exec();
+  // Other desks may have changed rooms meanwhile: the selector follows the table.
+  RoomReload();
 }
 
 void TfrmAccessRights::btnExitClick() {

@@ -7,6 +7,7 @@
 #include "decimal.h"
 #include "form_helpers.h"
 #include "orvex/orvex.h"
+#include "register_recorder.h"
 
 namespace portena {
 namespace {
@@ -62,11 +63,18 @@ TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
 
 void TfrmLogin::btnLoginClick() {
   if (reader_busy_()) return;
+  const CardIdentity card = recorder_ != nullptr ? identify_card() : CardIdentity{};
   uint8_t block[16] = {};
   // Key A from the reader's key slot 5: the key itself never passes through the program.
-  if (BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX) != VEL_OK) return;
+  const VEL_STATUS status = BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX);
+  if (status != VEL_OK) {
+    if (recorder_ != nullptr) recorder_->recordLogin(card, QVariant(), false, status);
+    return;
+  }
   const int expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
-  if (operator_card_number(block) == expected) {
+  const bool accepted = operator_card_number(block) == expected;
+  if (recorder_ != nullptr) recorder_->recordLogin(card, operator_card_number(block), accepted, VEL_OK);
+  if (accepted) {
     accept();
   } else {
     pnlLoginInfo->setText(QStringLiteral("LOGOVANJE NIJE USPELO !"));

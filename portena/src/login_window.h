@@ -11,6 +11,7 @@ class QPushButton;
 namespace portena {
 
 class ProgramGuard;
+class RegisterRecorder;
 
 class TfrmLogin : public QDialog {
  public:
@@ -18,6 +19,8 @@ class TfrmLogin : public QDialog {
   TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<QString()> admin_card);
 
   void btnLoginClick();
+  // Every attempt leaves a row in the card register.
+  void setRecorder(RegisterRecorder *recorder) { recorder_ = recorder; }
 
   QPushButton *btnLogin;
   QLabel *pnlLoginInfo;
@@ -25,6 +28,7 @@ class TfrmLogin : public QDialog {
  private:
   std::function<bool()> reader_busy_;
   std::function<QString()> admin_card_;
+  RegisterRecorder *recorder_ = nullptr;
 };
 
 // The card number in block 64: byte 2 is the high byte, byte 3 the low byte.

@@ -16,6 +16,7 @@
 #include "form_helpers.h"
 #include "panel_status_bar.h"
 #include "portena_error.h"
+#include "room_changes.h"
 #include "room_statements.h"
 
 namespace portena {
@@ -132,10 +133,9 @@ void TfrmRoomPreview::showEvent(QShowEvent *event) {
   if (!event->spontaneous()) guard_.guard([this] { FormShow(); });
 }
 
-// The list is not reloaded here: until the first change it holds the list read at start.
+// Other desks may have changed the table since the list was read: it is read again.
 void TfrmRoomPreview::FormShow() {
-  data_.quListaSoba->Last();
-  showCount();
+  RoomRefresh();
 }
 
 void TfrmRoomPreview::showCount() {
@@ -152,6 +152,7 @@ void TfrmRoomPreview::RoomRefresh() {
   showCount();
   ID = 0;
   clicked_room_.clear();
+  clicked_row_.clear();
   // Delete acts on the row last clicked; after a reload there is none.
   btnDelete->setEnabled(false);
 }
@@ -179,16 +180,20 @@ void TfrmRoomPreview::dgrRoomCellClick(int row) {
   btnDelete->setEnabled(true);
   ID = values.value(0).toInt();
   clicked_room_ = values.value(1).toString();
+  clicked_row_ = values;
   txtUpdateRoomNr->setText(values.value(1).toString());
   txtUpdateFirstReader->setText(values.value(2).toString());
   txtUpdateLastReader->setText(values.value(3).toString());
 }
 
-bool TfrmRoomPreview::change(const QString &hint) {
+bool TfrmRoomPreview::change(const QString &hint, const std::function<void()> &work) {
   try {
-    data_.quListaSoba->ExecSQL();
-    data_.SQLTrans->Commit();
+    work();
     return true;
+  } catch (const RoomConflict &conflict) {
+    guard_.boxes().ask(this, {QStringLiteral("Greska !"), conflict.text(), MessageBox::Icon::Error,
+                              MessageBox::Buttons::Ok});
+    return false;
   } catch (const DatabaseError &error) {
     QString text = kDatabaseError + QLatin1Char('\n');
     if (!hint.isEmpty()) text += hint + QLatin1Char('\n');
@@ -204,13 +209,9 @@ void TfrmRoomPreview::afterChange() {
 }
 
 void TfrmRoomPreview::btnNewSaveClick() {
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::insert_room(data_.table()));
-  list->setParam(QStringLiteral("soba"), txtNewRoomNr->text());
-  list->setParam(QStringLiteral("citac1"), txtNewFirstReader->text());
-  list->setParam(QStringLiteral("citac2"), txtNewLastReader->text());
-  const bool saved = change(kDuplicateHint);
+  const bool saved = change(kDuplicateHint, [this] {
+    room_changes::add(data_, txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text());
+  });
   afterChange();
   // What the operator typed stays after a refusal, to be corrected rather than typed again.
   if (saved) {
@@ -220,16 +221,13 @@ void TfrmRoomPreview::btnNewSaveClick() {
   }
 }
 
-// With ID 0 (no row clicked since the last reload) the statement changes no row.
+// With ID 0 (no row clicked since the last reload) no row is changed.
 void TfrmRoomPreview::btnUpdateClick() {
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::update_room(data_.table()));
-  list->setParam(QStringLiteral("soba"), txtUpdateRoomNr->text());
-  list->setParam(QStringLiteral("citac1"), txtUpdateFirstReader->text());
-  list->setParam(QStringLiteral("citac2"), txtUpdateLastReader->text());
-  list->setParam(QStringLiteral("id"), ID);
-  change(kDuplicateHint);
+  if (ID != 0)
+    change(kDuplicateHint, [this] {
+      room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
+                           txtUpdateLastReader->text());
+    });
   afterChange();
   ID = 0;
 }
@@ -242,11 +240,7 @@ void TfrmRoomPreview::btnDeleteClick() {
       QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),
       MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(this, question) == Answer::No) return;
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::delete_room(data_.table()));
-  list->setParam(QStringLiteral("ID"), ID);
-  change(QString());
+  change(QString(), [this] { room_changes::remove(data_, clicked_row_); });
   afterChange();
   btnDelete->setEnabled(false);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
 
@@ -58,16 +59,18 @@ class TfrmRoomPreview : public QDialog {
  private:
   void FormShow();
   void showCount();
-  // Runs one change of the rooms table and commits it; a database error is shown with `hint`
-  // between the fixed first line and the database's own message. Returns whether it succeeded.
-  bool change(const QString &hint);
+  // Runs one change of the rooms table (committed by `work`); a conflict with another desk's change
+  // is shown with its own text, any other database error with `hint` between the fixed first line
+  // and the database's own message. Returns whether it succeeded.
+  bool change(const QString &hint, const std::function<void()> &work);
   void afterChange();
 
   ProgramGuard &guard_;
   TDataModule1 &data_;
   std::function<void()> rooms_changed_;
   int32_t ID = 0;
-  QString clicked_room_;  // room number of the row whose key is ID
+  QString clicked_room_;     // room number of the row whose key is ID
+  QVariantList clicked_row_;  // that row as the list showed it
 };
 
 }  // namespace portena

@@ -51,6 +51,8 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
   settings.FinalMinute = element_text(root, QStringLiteral("finalminute"), name);
   settings.DaysOfWeek = element_text(root, QStringLiteral("daysofweek"), name);
 
+  settings.Site = ReadSiteDatabase(root, name);
+  if (settings.Site.present) return;
   const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
   if (database.isNull()) throw PortenaError(QStringLiteral("%1: nedostaje element <sqlitedbase>").arg(name));
   settings.SqliteDbName = element_text(database, QStringLiteral("dbname"), name);

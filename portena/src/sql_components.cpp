@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include "portena_error.h"
+#include "sql_dialect.h"
 
 namespace portena {
 namespace {
@@ -22,7 +23,6 @@ QString driver_message(const QSqlError &error) {
 SqlConnection::SqlConnection(QObject *parent)
     : QObject(parent), connection_name_(QStringLiteral("SQLConn-%1").arg(reinterpret_cast<quintptr>(this))) {
   setObjectName(QStringLiteral("SQLConn"));
-  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
 }
 
 SqlConnection::~SqlConnection() {
@@ -33,14 +33,34 @@ SqlConnection::~SqlConnection() {
   QSqlDatabase::removeDatabase(connection_name_);
 }
 
+void SqlConnection::setDatabaseName(const QString &path) {
+  target_ = DatabaseTarget{};
+  target_.path = path;
+}
+
 void SqlConnection::Open() {
+  const bool site = target_.backend == Backend::PostgreSQL;
   // SQLite would make an empty database for a wrong path; the rooms table must exist already.
-  if (!QFileInfo(path_).isFile())
-    throw DatabaseError(QStringLiteral("Ne postoji fajl baze podataka: %1").arg(path_));
-  QSqlDatabase db = database();
-  if (db.isOpen()) db.close();
-  db.setDatabaseName(path_);
+  if (!site && !QFileInfo(target_.path).isFile())
+    throw DatabaseError(QStringLiteral("Ne postoji fajl baze podataka: %1").arg(target_.path));
+  {
+    QSqlDatabase old = database();
+    if (old.isOpen()) old.close();
+  }
+  if (QSqlDatabase::contains(connection_name_)) QSqlDatabase::removeDatabase(connection_name_);
+  QSqlDatabase db = QSqlDatabase::addDatabase(sql_dialect::driver(target_.backend), connection_name_);
+  if (!db.isValid())
+    throw DatabaseError(QStringLiteral("Nema Qt drajvera %1").arg(sql_dialect::driver(target_.backend)));
+  if (site) {
+    db.setHostName(target_.host);
+    if (!target_.port.isEmpty()) db.setPort(target_.port.toInt());
+    db.setDatabaseName(target_.name);
+    db.setUserName(target_.user);
+  } else {
+    db.setDatabaseName(target_.path);
+  }
   if (!db.open()) throw DatabaseError(driver_message(db.lastError()));
+  sql_dialect::prepare_session(target_.backend, db);
 }
 
 bool SqlConnection::Connected() const {
@@ -59,7 +79,7 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 void SqlTransaction::StartTransaction() {
   QSqlDatabase db = connection_.database();
   if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-  if (!db.transaction()) throw DatabaseError(driver_message(db.lastError()));
+  sql_dialect::begin_change(connection_.backend(), db);
   active_ = true;
 }
 
@@ -140,16 +160,19 @@ void SqlQuery::Open() {
   Q_EMIT changed();
 }
 
-void SqlQuery::ExecSQL() {
+int SqlQuery::ExecSQL() {
   Close();
   QSqlQuery query = prepared();
   if (!transaction_.Active()) transaction_.StartTransaction();
   if (!query.exec()) {
-    const QString message = driver_message(query.lastError());
+    const QSqlError error = query.lastError();
     query.finish();
     transaction_.Rollback();
-    throw DatabaseError(message);
+    if (sql_dialect::unique_violation(connection_.backend(), error))
+      throw DuplicateValueError(driver_message(error));
+    throw DatabaseError(driver_message(error));
   }
+  return query.numRowsAffected();
 }
 
 void SqlQuery::Close() {

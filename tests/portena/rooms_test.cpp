@@ -72,8 +72,8 @@ class RoomsTest : public QObject {
 
   void firstListAndSelector() {
     open();
-    // Until the first change the list is in the database's own order.
-    QCOMPARE(listed(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+    // Opening the window reads the list again, by room number.
+    QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
     QCOMPARE(count(), QStringLiteral("3"));
     QCOMPARE(rooms().stbRoom->panelText(0), QStringLiteral("UNETO :"));
     QCOMPARE(selector(), (QStringList{"5", "12", "101"}));
@@ -108,12 +108,16 @@ class RoomsTest : public QObject {
 
   void refusedInsert_data() {
     QTest::addColumn<QStringList>("typed");
-    QTest::newRow("duplicate room") << QStringList{"12", "40", "41"};
-    QTest::newRow("empty fields") << QStringList{"", "", ""};
-    QTest::newRow("not a number") << QStringList{"8", "1x", "2"};
+    QTest::addColumn<QString>("message");
+    QTest::newRow("duplicate room") << QStringList{"12", "40", "41"}
+                                    << "Broj sobe 12 vec postoji (mozda ga je upravo uneo drugi pult).\n"
+                                       "Lista soba je osvezena.";
+    QTest::newRow("empty fields") << QStringList{"", "", ""} << "";
+    QTest::newRow("not a number") << QStringList{"8", "1x", "2"} << "";
   }
   void refusedInsert() {
     QFETCH(QStringList, typed);
+    QFETCH(QString, message);
     open();
     typeNew(typed[0], typed[1], typed[2]);
     rooms().btnNewSave->click();
@@ -121,10 +125,14 @@ class RoomsTest : public QObject {
     const MessageBox &box = g->boxes.shown[0];
     QCOMPARE(box.title, QStringLiteral("Greska !"));
     QVERIFY(box.icon == MessageBox::Icon::Error && box.buttons == MessageBox::Buttons::Ok);
-    QVERIFY2(box.text.startsWith("Nastala je greska u radu sa bazom podataka.\n"
-                                 "Proverite da li ste mozda duplirali broj sobe\n"),
-             qPrintable(box.text));
-    QVERIFY2(box.text.contains("constraint failed"), qPrintable(box.text));
+    if (message.isEmpty()) {
+      QVERIFY2(box.text.startsWith("Nastala je greska u radu sa bazom podataka.\n"
+                                   "Proverite da li ste mozda duplirali broj sobe\n"),
+               qPrintable(box.text));
+      QVERIFY2(box.text.contains("constraint failed"), qPrintable(box.text));
+    } else {
+      QCOMPARE(box.text, message);
+    }
     QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
     // The list is reloaded all the same; what the operator typed stays to be corrected.
     QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
@@ -152,7 +160,7 @@ class RoomsTest : public QObject {
   void changeTheClickedRow() {
     open();
     main().rights.cboRoom->setCurrentText(QStringLiteral("101"));
-    clickRow(2);  // 101:20:22, database order
+    clickRow(2);  // 101:20:22
     QCOMPARE(rooms().id(), 3);
     QVERIFY(rooms().btnDelete->isEnabled());
     QCOMPARE(rooms().txtUpdateRoomNr->text(), QStringLiteral("101"));
@@ -176,7 +184,7 @@ class RoomsTest : public QObject {
 
   void deleteAsksFirst() {
     open();
-    clickRow(1);  // 5:7:9
+    clickRow(0);  // 5:7:9
     g->boxes.answers = {Answer::No};
     rooms().btnDelete->click();
     QCOMPARE(g->boxes.shown.size(), 1);
@@ -203,7 +211,7 @@ class RoomsTest : public QObject {
   // the question names that row's room.
   void deleteNamesTheRowItDeletes() {
     open();
-    clickRow(0);  // 12:1:4
+    clickRow(1);  // 12:1:4
     rooms().dgrRoom->setFocus();
     QTest::keyClick(rooms().dgrRoom, Qt::Key_Down);
     g->boxes.answers = {Answer::Yes};
