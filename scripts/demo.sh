@@ -109,6 +109,19 @@ start_reader() {
   wait_for '^OK card 22:04A1B2C3' "$run/$1.out"
 }
 
+# start_display SIZE: without a display, an Xvfb of that size; headless tells which it is.
+headless=0
+start_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  local display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 "$1" -nolisten tcp >"$run/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  headless=1
+}
+
 if [ "$mode" = "--site" ]; then
   # One PostgreSQL server for the site (the tests' throwaway cluster: roles desk1 and desk2 in
   # portena_desk, the site schema, passwords only in its PGPASSFILE), rooms put in by its owner.
@@ -119,14 +132,7 @@ if [ "$mode" = "--site" ]; then
   psql -X -q -h "$PORTENA_PG_SOCKET" -p "$PORTENA_PG_PORT" -U "$PORTENA_PG_OWNER" \
     -d "$PORTENA_PG_DATABASE" -c "INSERT INTO sobe (BrojSobe, PrviCitac, ZadnjiCitac) VALUES
       (12, 1, 4), (14, 5, 6), (101, 20, 22), (102, 23, 24), (201, 30, 35)"
-  if [ -z "${DISPLAY:-}" ]; then
-    display=99
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1600x900x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$display"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  fi
+  start_display 1600x900x24
   desks=()
   for n in 1 2; do
     start_reader "reader$n" $((n + 2))
@@ -175,17 +181,7 @@ if [ "$mode" = "--probe" ]; then
   exit
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$display"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  headless=1
-else
-  headless=0
-fi
+start_display 1024x768x24
 
 (cd "$run" && ORVEX_SERIAL_PORTS="$port" exec "$build/bin/Portena") >"$run/portena.log" 2>&1 &
 portena=$!

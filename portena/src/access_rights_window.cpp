@@ -78,6 +78,7 @@ void TfrmAccessRights::showEvent(QShowEvent *event) {
 
 bool TfrmAccessRights::FormShow() {
   if (login_->exec() != QDialog::Accepted) return false;
+  recorder_.startWriting();
   raise();
   activateWindow();
   SetPeriodOfValidity();

@@ -26,7 +26,8 @@ QVariant number_or_null(const QString &text) {
 QString hours(const QComboBox *from_hour, const QComboBox *from_minute, const QComboBox *to_hour,
               const QComboBox *to_minute) {
   return QStringLiteral("%1:%2-%3:%4")
-      .arg(from_hour->currentText(), from_minute->currentText(), to_hour->currentText(), to_minute->currentText());
+      .arg(from_hour->currentText(), from_minute->currentText(), to_hour->currentText(),
+           to_minute->currentText());
 }
 
 }  // namespace
@@ -93,12 +94,15 @@ void TfrmAccessRights::ReportRegisterFailure(const QString &message) {
 
 TfrmRegister &TfrmAccessRights::registerWindow() {
   if (register_ == nullptr)
-    register_ = new TfrmRegister(guard_, *data_->SQLConn, [this]() -> std::optional<CardIdentity> {
-      // Asking the reader is a card operation: it waits its turn like the others.
-      const CardOperation operation(*this);
-      if (!operation.started()) return std::nullopt;
-      return identify_card();
-    }, this);
+    register_ = new TfrmRegister(
+        guard_, *data_->SQLConn,
+        [this]() -> std::optional<CardIdentity> {
+          // Asking the reader is a card operation: it waits its turn like the others.
+          const CardOperation operation(*this);
+          if (!operation.started()) return std::nullopt;
+          return identify_card();
+        },
+        this);
   return *register_;
 }
 

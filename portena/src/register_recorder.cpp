@@ -15,7 +15,8 @@ CardIdentity identify_card() {
   card.uid = QByteArray(reinterpret_cast<const char *>(uid), size).toHex().toUpper();
   // The serial number the reader gives for a card: its UID's first four bytes, least significant first.
   if (size >= 4)
-    card.number = static_cast<qlonglong>(uid[0] | uid[1] << 8 | uid[2] << 16 | static_cast<uint32_t>(uid[3]) << 24);
+    card.number =
+        static_cast<qlonglong>(uid[0] | uid[1] << 8 | uid[2] << 16 | static_cast<uint32_t>(uid[3]) << 24);
   return card;
 }
 
@@ -26,8 +27,11 @@ bool RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_
   row.uid = card.uid;
   row.card_number = card.number;
   row.status = status;
-  if (row.outcome.isEmpty()) row.outcome = status == VEL_OK ? register_outcome::kDone : register_outcome::kFailed;
-  if (connection_ == nullptr || !connection_->Connected()) {
+  if (row.outcome.isEmpty())
+    row.outcome = status == VEL_OK ? register_outcome::kDone : register_outcome::kFailed;
+  // Until the start opens the database (after the login), rows wait; from then on a closed
+  // database is a failure to record like any other.
+  if (!started_) {
     waiting_ << row;
     return true;
   }
@@ -52,6 +56,7 @@ bool RegisterRecorder::flush() {
   int failed = 0;
   for (const RegisterRow &row : std::as_const(waiting_)) {
     try {
+      if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
       card_register::insert(*connection_, row);
     } catch (const DatabaseError &error) {
       if (failed++ == 0) failure = error.text();
@@ -65,6 +70,7 @@ bool RegisterRecorder::flush() {
 
 bool RegisterRecorder::write(const RegisterRow &row) {
   try {
+    if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
     card_register::insert(*connection_, row);
     return true;
   } catch (const DatabaseError &error) {

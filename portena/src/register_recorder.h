@@ -16,8 +16,8 @@ namespace portena {
 class SqlConnection;
 
 struct CardIdentity {
-  QString uid;          // hex, empty when the reader could not tell
-  QVariant number;      // the card's serial number, null when unknown
+  QString uid;      // hex, empty when the reader could not tell
+  QVariant number;  // the card's serial number, null when unknown
 };
 
 // The card on the reader now, by its UID (one reader exchange).
@@ -37,6 +37,9 @@ class RegisterRecorder {
   bool record(const CardIdentity &card, RegisterRow row, uint32_t status);
   // A login attempt: `number` is the card number read from the card (null when none was read).
   void recordLogin(const CardIdentity &card, const QVariant &number, bool accepted, uint32_t status);
+  // The login is over and the start goes on to open the database: from now on every row is
+  // written at once, and one that cannot be (the database did not open) is reported.
+  void startWriting() { started_ = true; }
   // Writes the rows that waited for the database. Returns false when one could not be written.
   bool flush();
 
@@ -48,6 +51,7 @@ class RegisterRecorder {
   QString desk_;
   QVariant operator_;
   QList<RegisterRow> waiting_;
+  bool started_ = false;
 };
 
 }  // namespace portena

@@ -28,23 +28,34 @@ QString shown(const QVariant &value) {
 }  // namespace
 
 QStringList register_headings() {
-  return {QStringLiteral("VREME (UTC)"), QStringLiteral("PULT"),    QStringLiteral("OPERATER"),
-          QStringLiteral("UID"),         QStringLiteral("BROJ KARTICE"), QStringLiteral("OPERACIJA"),
-          QStringLiteral("PRAVO"),       QStringLiteral("SOBA"),    QStringLiteral("PRVI CITAC"),
-          QStringLiteral("ZADNJI CITAC"), QStringLiteral("SATI"),   QStringLiteral("DANI"),
-          QStringLiteral("PERIOD"),      QStringLiteral("ISHOD"),   QStringLiteral("STATUS")};
+  return {QStringLiteral("VREME (UTC)"),  QStringLiteral("PULT"),         QStringLiteral("OPERATER"),
+          QStringLiteral("UID"),          QStringLiteral("BROJ KARTICE"), QStringLiteral("OPERACIJA"),
+          QStringLiteral("PRAVO"),        QStringLiteral("SOBA"),         QStringLiteral("PRVI CITAC"),
+          QStringLiteral("ZADNJI CITAC"), QStringLiteral("SATI"),         QStringLiteral("DANI"),
+          QStringLiteral("PERIOD"),       QStringLiteral("ISHOD"),        QStringLiteral("STATUS")};
 }
 
 QStringList register_cells(const RegisterRow &row) {
-  return {row.time.left(19),   row.desk,          shown(row.operator_card), row.uid,
-          shown(row.card_number), row.operation,  shown(row.right),         shown(row.room),
-          shown(row.first_reader), shown(row.last_reader), shown(row.hours), shown(row.days),
-          shown(row.period),   row.outcome,       QStringLiteral("%1").arg(row.status)};
+  return {row.time.left(19),
+          row.desk,
+          shown(row.operator_card),
+          row.uid,
+          shown(row.card_number),
+          row.operation,
+          shown(row.right),
+          shown(row.room),
+          shown(row.first_reader),
+          shown(row.last_reader),
+          shown(row.hours),
+          shown(row.days),
+          shown(row.period),
+          row.outcome,
+          QStringLiteral("%1").arg(row.status)};
 }
 
 QString csv_field(const QString &text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-      !text.contains(QLatin1Char('\r')))
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
     return text;
   QString inner = text;
   inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -165,14 +176,14 @@ void TfrmRegister::SaveCsv(const QString &path) const {
   line(register_headings());
   for (const RegisterRow &row : rows_) line(register_cells(row));
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+      !file.flush())
     throw PortenaError(QStringLiteral("CSV fajl nije upisan: %1 (%2)").arg(path, file.errorString()));
 }
 
 void TfrmRegister::btnCsvClick() {
-  const QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Dnevnik u CSV"), QStringLiteral("dnevnik.csv"),
-                                   QStringLiteral("CSV (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Dnevnik u CSV"), QStringLiteral("dnevnik.csv"), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   SaveCsv(path);
 }

@@ -69,7 +69,7 @@ class TfrmRoomPreview : public QDialog {
   TDataModule1 &data_;
   std::function<void()> rooms_changed_;
   int32_t ID = 0;
-  QString clicked_room_;     // room number of the row whose key is ID
+  QString clicked_room_;      // room number of the row whose key is ID
   QVariantList clicked_row_;  // that row as the list showed it
 };
 

@@ -31,7 +31,8 @@ SiteDatabase ReadSiteDatabase(const QDomElement &root, const QString &file);
 
 // The database the desk works with: the site's server when the settings name one, otherwise the
 // SQLite file.
-DatabaseTarget database_target(const SiteDatabase &site, const QString &sqlite_path, const QString &sqlite_table);
+DatabaseTarget database_target(const SiteDatabase &site, const QString &sqlite_path,
+                               const QString &sqlite_table);
 
 // The name the register keeps for this desk: the setting, or the machine's host name.
 QString desk_name(const SiteDatabase &site);

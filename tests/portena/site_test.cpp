@@ -243,10 +243,11 @@ class SiteTest : public QObject {
     const QList<RegisterRow> rows = log.listed();
     QStringList operations;
     for (const RegisterRow &row : rows) operations << row.operation + QLatin1Char('/') + row.outcome;
-    QCOMPARE(operations, (QStringList{"UPIS PERIODA/USPEH", "BRISANJE SVIH PRAVA/USPEH", "BRISANJE PRAVA/USPEH",
-                                      "UPIS PRAVA/USPEH", "UPIS PRAVA/GRESKA", "UPIS PRAVA/USPEH",
-                                      "PRIJAVA/USPEH"}));
-    const QString desk_name = backend == Backend::PostgreSQL ? QStringLiteral("PULT-1") : QSysInfo::machineHostName();
+    QCOMPARE(operations,
+             (QStringList{"UPIS PERIODA/USPEH", "BRISANJE SVIH PRAVA/USPEH", "BRISANJE PRAVA/USPEH",
+                          "UPIS PRAVA/USPEH", "UPIS PRAVA/GRESKA", "UPIS PRAVA/USPEH", "PRIJAVA/USPEH"}));
+    const QString desk_name =
+        backend == Backend::PostgreSQL ? QStringLiteral("PULT-1") : QSysInfo::machineHostName();
     for (const RegisterRow &row : rows) {
       QCOMPARE(row.desk, desk_name);
       QCOMPARE(row.operator_card.toInt(), 4660);
@@ -266,7 +267,8 @@ class SiteTest : public QObject {
     QCOMPARE(rows[2].right.toInt(), 3);
     QCOMPARE(rows[2].first_reader.toInt(), 5);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    QVERIFY2(rows[0].period.toString().startsWith(today + QLatin1Char(' ')), qPrintable(rows[0].period.toString()));
+    QVERIFY2(rows[0].period.toString().startsWith(today + QLatin1Char(' ')),
+             qPrintable(rows[0].period.toString()));
     QCOMPARE(rows[6].uid, QStringLiteral("04A1B2C3"));  // the operator card lay on the reader at login
 
     log.txtRoom->setText(QStringLiteral("14"));
@@ -295,7 +297,8 @@ class SiteTest : public QObject {
     log.SaveCsv(work->path("dnevnik.csv"));
     QFile csv(work->path("dnevnik.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     QVERIFY(lines[0].startsWith(QStringLiteral("VREME (UTC),PULT,OPERATER,UID,BROJ KARTICE,OPERACIJA")));
     QVERIFY2(lines[1].contains(QStringLiteral(",04A1B2C3,3283263748,UPIS PERIODA,")), qPrintable(lines[1]));
@@ -347,7 +350,8 @@ class SiteTest : public QObject {
     QCOMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja ! - NIJE ZAPISANO U DNEVNIK !"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));
-    QVERIFY(desk.g.boxes.shown[0].text.startsWith(QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n")));
+    QVERIFY(desk.g.boxes.shown[0].text.startsWith(
+        QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n")));
     QVERIFY(desk.g.boxes.shown[0].text.contains(QStringLiteral("dnevnik")));
     QCOMPARE(desk.card().rights[2][0], uint8_t{1 + 15});
     QVERIFY(!desk.window().FunctionOn());
@@ -388,7 +392,8 @@ class SiteTest : public QObject {
     for (const char *statement : {"UPDATE dnevnik SET uid = 'FFFFFFFF'", "DELETE FROM dnevnik",
                                   "TRUNCATE dnevnik", "DROP TABLE dnevnik"}) {
       QVERIFY2(!desk.exec(QString::fromLatin1(statement), {}, &error), statement);
-      QVERIFY2(error.contains(QStringLiteral("permission denied")) || error.contains(QStringLiteral("must be owner")),
+      QVERIFY2(error.contains(QStringLiteral("permission denied")) ||
+                   error.contains(QStringLiteral("must be owner")),
                qPrintable(error));
     }
     QCOMPARE(desk.rows(QStringLiteral("SELECT pult, uid FROM dnevnik")), (QStringList{"PULT-1:04A1B2C3"}));
@@ -398,11 +403,16 @@ class SiteTest : public QObject {
   void siteSettings_data() {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("plain") << R"(<sitedatabase driver="QPSQL" host="db" port="5433" name="p" user="d"/>)" << "";
-    QTest::newRow("password") << R"(<sitedatabase name="p" password="x"/>)" << "lozinka se ne pise";
-    QTest::newRow("driver") << R"(<sitedatabase driver="QMYSQL" name="p"/>)" << "drajver mora biti QPSQL";
-    QTest::newRow("no name") << R"(<sitedatabase host="db"/>)" << "nedostaje ime baze";
-    QTest::newRow("port") << R"(<sitedatabase name="p" port="54x"/>)" << "port nije broj";
+    QTest::newRow("plain") << R"(<sitedatabase driver="QPSQL" host="db" port="5433" name="p" user="d"/>)"
+                           << "";
+    QTest::newRow("password") << R"(<sitedatabase name="p" password="x"/>)"
+                              << "lozinka se ne pise";
+    QTest::newRow("driver") << R"(<sitedatabase driver="QMYSQL" name="p"/>)"
+                            << "drajver mora biti QPSQL";
+    QTest::newRow("no name") << R"(<sitedatabase host="db"/>)"
+                             << "nedostaje ime baze";
+    QTest::newRow("port") << R"(<sitedatabase name="p" port="54x"/>)"
+                          << "port nije broj";
   }
   void siteSettings() {
     QFETCH(QString, element);
@@ -410,11 +420,12 @@ class SiteTest : public QObject {
     // Without <sqlitedbase>: a site desk needs no SQLite file.
     QFile file(work->path("settings.xml"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<c><appname>a</appname><admincard>1</admincard><numberofrights>0</numberofrights>"
-                              "<starthour>0</starthour><startminute>0</startminute><finalhour>0</finalhour>"
-                              "<finalminute>0</finalminute><daysofweek>0</daysofweek>%1</c>")
-                   .arg(element)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("<c><appname>a</appname><admincard>1</admincard><numberofrights>0</numberofrights>"
+                       "<starthour>0</starthour><startminute>0</startminute><finalhour>0</finalhour>"
+                       "<finalminute>0</finalminute><daysofweek>0</daysofweek>%1</c>")
+            .arg(element)
+            .toUtf8());
     file.close();
     Settings settings;
     try {
@@ -425,7 +436,8 @@ class SiteTest : public QObject {
       QVERIFY(error.text().startsWith(QStringLiteral("settings.xml: <sitedatabase> (red 1)")));
       return;
     }
-    const DatabaseTarget target = database_target(settings.Site, settings.SqliteDbPath, settings.SqlTableRoom);
+    const DatabaseTarget target =
+        database_target(settings.Site, settings.SqliteDbPath, settings.SqlTableRoom);
     QVERIFY(target.backend == Backend::PostgreSQL);
     QCOMPARE((QStringList{target.host, target.port, target.name, target.user, target.table}),
              (QStringList{"db", "5433", "p", "d", "sobe"}));

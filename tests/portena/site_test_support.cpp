@@ -19,8 +19,9 @@ bool site_cluster_available(QString *why) {
                            "PORTENA_PG_OWNER", "PGPASSFILE"})
     if (env(name).isEmpty()) {
       if (why != nullptr)
-        *why = QStringLiteral("no PostgreSQL test cluster: %1 is not set (scripts/test.sh starts one with "
-                              "scripts/pg-test-cluster.sh)")
+        *why = QStringLiteral(
+                   "no PostgreSQL test cluster: %1 is not set (scripts/test.sh starts one with "
+                   "scripts/pg-test-cluster.sh)")
                    .arg(QLatin1String(name));
       return false;
     }
@@ -28,8 +29,9 @@ bool site_cluster_available(QString *why) {
 }
 
 QString site_element(const QString &role, const QString &desk) {
-  return QStringLiteral("<sitedatabase driver=\"QPSQL\" host=\"%1\" port=\"%2\" name=\"%3\" user=\"%4\" "
-                        "desk=\"%5\"/>\n")
+  return QStringLiteral(
+             "<sitedatabase driver=\"QPSQL\" host=\"%1\" port=\"%2\" name=\"%3\" user=\"%4\" "
+             "desk=\"%5\"/>\n")
       .arg(env("PORTENA_PG_HOST"), env("PORTENA_PG_PORT"), env("PORTENA_PG_DATABASE"), role, desk);
 }
 

@@ -18,7 +18,8 @@ namespace portena_test {
 bool site_cluster_available(QString *why = nullptr);
 
 // The <sitedatabase> element for a desk logging in with the cluster's desk role `role`.
-QString site_element(const QString &role = QStringLiteral("desk1"), const QString &desk = QStringLiteral("PULT-1"));
+QString site_element(const QString &role = QStringLiteral("desk1"),
+                     const QString &desk = QStringLiteral("PULT-1"));
 
 // A connection of the test's own to the database of `backend`: the SQLite file rooms.db of the
 // path, or the cluster as its owner (or, with `role`, as that desk role with its password
@@ -53,8 +54,8 @@ QString settings_for(portena::Backend backend, const QString &role = QStringLite
 
 // Skips a PostgreSQL case when the cluster is not running, naming what is missing.
 #define SKIP_WITHOUT_CLUSTER(backend)                                                             \
-  do {                                                                                             \
-    QString why;                                                                                   \
+  do {                                                                                            \
+    QString why;                                                                                  \
     if ((backend) == portena::Backend::PostgreSQL && !portena_test::site_cluster_available(&why)) \
-      QSKIP(qPrintable(why));                                                                      \
+      QSKIP(qPrintable(why));                                                                     \
   } while (false)
