@@ -1,4 +1,5 @@
-/* orvex-probe: opens the first reader, prints who it is and the card in its field.
+/* orvex-probe: opens the first reader, prints who it is and the card in its field (all of them,
+ * by anticollision, when there are several).
  * Written in C on purpose: it is also the check that orvex.h serves C callers. */
 #include <stdio.h>
 
@@ -7,6 +8,36 @@
 static int report(const char *what, VEL_STATUS status) {
   if (status != VEL_OK) printf("%-22s %s\n", what, VEL_Status2String(status));
   return status == VEL_OK;
+}
+
+/* The UIDs of the cards in the field when there are several. The list's layout is the reader's;
+ * where it reads as a length byte before each UID, as the simulated reader sends it, the UIDs are
+ * shown one by one, otherwise the list as it came. */
+static void show_field(void) {
+  uint8_t count = 0, size = 0, list[255];
+  if (!report("EnableAntiColl", EnableAntiColl())) return;
+  if (report("EnumCards", EnumCards(&count, &size))) {
+    printf("%-22s %u\n", "Cards in field", count);
+    if (count > 1 && report("ListCards", ListCards(list, size))) {
+      unsigned at = 0, entries = 0;
+      while (at < size && at + 1u + list[at] <= size && list[at] > 0) {
+        at += 1u + list[at];
+        ++entries;
+      }
+      if (at == size && entries == count) {
+        for (at = 0; at < size; at += 1u + list[at]) {
+          printf("%-22s ", "  UID");
+          for (int i = 1; i <= list[at]; ++i) printf("%02X", list[at + i]);
+          printf("\n");
+        }
+      } else {
+        printf("%-22s ", "UID list");
+        for (unsigned i = 0; i < size; ++i) printf("%02X", list[i]);
+        printf("\n");
+      }
+    }
+  }
+  report("DisableAntiColl", DisableAntiColl());
 }
 
 int main(void) {
@@ -35,6 +66,7 @@ int main(void) {
     for (int i = 0; i < uid_size; ++i) printf("%02X", uid[i]);
     printf("\n");
   }
+  if (s == VEL_OK) show_field();
   report("ReaderUISignal", ReaderUISignal(1, 1));
   return report("ReaderClose", ReaderClose()) ? 0 : 1;
 }

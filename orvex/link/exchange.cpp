@@ -114,4 +114,18 @@ VEL_STATUS Exchange::read_checksummed(uint8_t *dest, uint32_t n) {
   return checksum_of(GetChecksumFragment(0, dest, n)) == checksum ? VEL_OK : VEL_COMMUNICATION_ERROR;
 }
 
+VEL_STATUS Exchange::block_in_direct() {
+  VEL_STATUS s = handshake();
+  if (s != VEL_OK) return s;
+  return read_block_direct(answer_length_);
+}
+
+VEL_STATUS Exchange::read_block_direct(uint8_t n) {
+  VEL_STATUS s = PortReadDirect(handle_, buffer_ + kFrameSize, n);
+  if (s != VEL_OK) return s;
+  if (!TestChecksum(buffer_ + kFrameSize, n)) return VEL_COMMUNICATION_ERROR;
+  in_length_ = static_cast<uint8_t>(n - 1);
+  return VEL_OK;
+}
+
 }  // namespace orvex

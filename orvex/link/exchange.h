@@ -97,6 +97,12 @@ class Exchange {
   // Reads one block of n bytes (data and checksum) behind the answer frame and tests it.
   VEL_STATUS read_block(uint8_t n);
 
+  // Block-in exchange whose block is taken by a direct driver read into the buffer as it stands,
+  // as the reader's user data and clock are read.
+  VEL_STATUS block_in_direct();
+  // read_block by a direct driver read, without clearing the buffer first.
+  VEL_STATUS read_block_direct(uint8_t n);
+
  private:
   VEL_HANDLE handle_;
   uint8_t code_;

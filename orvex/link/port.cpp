@@ -32,6 +32,13 @@ VEL_STATUS PortRead(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   return judge_transfer(s, got, count);
 }
 
+VEL_STATUS PortReadDirect(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
+  if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
+  uint32_t got = 0;
+  FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
+  return judge_transfer(s, got, count);
+}
+
 void ErasePort(VEL_HANDLE h) { FT_Purge(h->ft_handle, FT_PURGE_RX | FT_PURGE_TX); }
 
 void pause_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

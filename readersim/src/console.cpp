@@ -7,6 +7,7 @@
 
 #include "hex.h"
 #include "readersim/card_memory.h"
+#include "readersim/field.h"
 
 namespace readersim {
 namespace {
@@ -68,12 +69,16 @@ Times times(const Words &words, std::size_t at) {
   return Times::kOnce;
 }
 
-std::string fault(const Words &words, Faults &faults) {
+std::string fault(const Words &words, Reader &reader) {
   want(words, 2, 4, "fault <name> [args] [once] | fault clear");
+  Faults &faults = reader.faults();
   const auto name = words[1];
   if (name == "clear") {
     want(words, 2, 2, "fault clear");
     faults.clear();
+    reader.state().settings.eeprom_busy.reset();
+  } else if (name == "eeprom-busy") {
+    reader.state().settings.eeprom_busy = times(words, 2);
   } else if (name == "silent") {
     faults.silence(times(words, 2));
   } else if (name == "baud") {
@@ -165,16 +170,91 @@ std::string status(const Reader &reader) {
          " faults=" + (reader.faults().any() ? "on" : "off");
 }
 
+// `card` lays a card on in place of every card there, `add` lays one beside them.
 std::string card(const Words &words, Reader &reader) {
-  want(words, 2, 3, "card <type-hex> <uid-hex> | card <type-hex>:<uid-hex>");
+  const bool beside = words[0] == "add";
+  want(words, 2, 3,
+       beside ? "add <type-hex> <uid-hex> | add <type-hex>:<uid-hex>"
+              : "card <type-hex> <uid-hex> | card <type-hex>:<uid-hex>");
   std::string text(words[1]);
   if (words.size() == 3) text += ":" + std::string(words[2]);
   try {
-    reader.lay_card(parse_card(text));
+    Card laid = parse_card(text);
+    text = describe(laid);
+    if (beside)
+      reader.add_card(std::move(laid));
+    else
+      reader.lay_card(std::move(laid));
   } catch (const std::invalid_argument &error) {
     throw Refusal(error.what());
   }
-  return "OK card " + describe(*reader.state().card);
+  return "OK card " + text;
+}
+
+std::string remove(const Words &words, Reader &reader) {
+  want(words, 1, 2, "remove [<uid-hex>]");
+  if (words.size() == 1) {
+    reader.remove_card();
+    return "OK removed";
+  }
+  const auto uid = parse_hex(words[1]);
+  if (!uid || !reader.remove_card(*uid)) throw Refusal("no card with UID " + std::string(words[1]));
+  return "OK removed " + to_hex(*uid, "");
+}
+
+// The cards in the field in the order laid on; the one the card commands reach is marked.
+std::string cards(const Words &words, const Reader &reader) {
+  want(words, 1, 1, "cards");
+  std::string text;
+  for (const Card *c : cards_in_field(reader.state()))
+    text += describe(*c) + (c == &*reader.state().card ? " *" : "") + '\n';
+  return text + "END";
+}
+
+std::string lines(const Words &words, const Reader &reader) {
+  want(words, 1, 1, "lines");
+  std::string text;
+  for (const LineEvent &e : reader.state().lines.events) {
+    switch (e.kind) {
+      case LineEvent::Kind::kLock:
+        text += "lock " + to_hex_word(e.value).substr(4);
+        break;
+      case LineEvent::Kind::kRelay:
+        text += "relay " + byte_hex(static_cast<uint8_t>(e.value));
+        break;
+      case LineEvent::Kind::kRedLight:
+        text += "red " + byte_hex(static_cast<uint8_t>(e.value));
+        break;
+    }
+    text += '\n';
+  }
+  return text + "END";
+}
+
+std::string io(const Words &words, Reader &reader) {
+  want(words, 2, 2, "io <6 hex digits>");
+  const auto bytes = parse_hex(words[1]);
+  auto &lines = reader.state().lines.io;
+  if (!bytes || bytes->size() != lines.size()) throw Refusal("the input/output state is 6 hex digits");
+  std::copy(bytes->begin(), bytes->end(), lines.begin());
+  return "OK io " + to_hex(lines, "");
+}
+
+std::string config(const Words &words, const Reader &reader) {
+  want(words, 1, 1, "config");
+  const ReaderState &state = reader.state();
+  const Settings &s = state.settings;
+  std::ostringstream text;
+  text << "OK mode=" << to_hex_word(s.mode_word).substr(4)
+       << " keys=" << (s.keys_locked ? "locked" : "unlocked") << " job-id=" << to_hex(s.job_id, "")
+       << " clock=" << to_hex(s.clock, "") << " user-data=" << to_hex(s.user_data, "")
+       << " send=" << byte_hex(s.send_flags) << ',' << byte_hex(s.send_byte_a) << ','
+       << byte_hex(s.send_byte_b) << ',' << to_hex_word(s.send_value)
+       << " anticollision=" << (state.field.anticollision ? "on" : "off")
+       << " selected=" << (state.field.selected ? describe(*state.card) : "none")
+       << " encryption-job=" << (state.job.running ? std::to_string(state.job.number) : "none")
+       << " cards-made=" << state.job.cards_made;
+  return text.str();
 }
 
 // A card key into one of the reader's key slots.
@@ -191,12 +271,15 @@ std::string key(const Words &words, Reader &reader) {
 std::string dump(const Words &words, Reader &reader) {
   want(words, 3, 3, "dump <type-hex> <file>");
   const auto type = static_cast<uint8_t>(hex_number(words[1], 0xFF, "card type"));
+  std::string text;
   try {
-    reader.lay_card(load_dump(type, std::string(words[2])));
+    Card laid = load_dump(type, std::string(words[2]));
+    text = describe(laid);
+    reader.lay_card(std::move(laid));
   } catch (const std::exception &error) {
     throw Refusal(error.what());
   }
-  return "OK card " + describe(*reader.state().card);
+  return "OK card " + text;
 }
 
 }  // namespace
@@ -206,17 +289,17 @@ ConsoleResult run_console_command(std::string_view line, Reader &reader) {
   if (words.empty()) return {"ERR empty command"};
   const auto name = words[0];
   try {
-    if (name == "card") return {card(words, reader)};
+    if (name == "card" || name == "add") return {card(words, reader)};
+    if (name == "cards") return {cards(words, reader)};
+    if (name == "lines") return {lines(words, reader)};
+    if (name == "io") return {io(words, reader)};
+    if (name == "config") return {config(words, reader)};
     if (name == "dump") return {dump(words, reader)};
     if (name == "key") return {key(words, reader)};
-    if (name == "remove") {
-      want(words, 1, 1, "remove");
-      reader.remove_card();
-      return {"OK removed"};
-    }
+    if (name == "remove") return {remove(words, reader)};
     if (name == "log") return {log(words, reader)};
     if (name == "signals") return {signals(words, reader)};
-    if (name == "fault") return {fault(words, reader.faults())};
+    if (name == "fault") return {fault(words, reader)};
     if (name == "identity") return {identity(words, reader.identity())};
     if (name == "status") return {status(reader)};
     if (name == "help") return {std::string(console_help()) + "END"};
@@ -228,16 +311,24 @@ ConsoleResult run_console_command(std::string_view line, Reader &reader) {
 }
 
 const char *console_help() {
-  return "card <type-hex> <uid-hex>      lay a card on the reader (UID of 4, 7 or 10 bytes)\n"
+  return "card <type-hex> <uid-hex>      lay a card on in place of all there (UID of 4, 7 or 10 bytes)\n"
+         "add <type-hex> <uid-hex>       lay another card beside those there (anticollision)\n"
+         "cards                          list the cards laid on, '*' marks the one card commands reach; END\n"
          "dump <type-hex> <file>          lay a card on from its memory dump (card bytes in block order)\n"
          "key <index> <12 hex digits>    store a card key in one of the reader's key slots (0 to 31)\n"
-         "remove                         take the card off\n"
+         "remove [<uid-hex>]             take every card off, or the one with this UID\n"
          "log [clear]                    list received commands (frame + block), then END\n"
          "signals                        list light and sound signals as 'LL SS', then END\n"
+         "lines                          list lock, relay and red light as set: 'lock 1234', 'relay 01',\n"
+         "                               'red 01'; END\n"
+         "io <6 hex digits>              set the three input/output state bytes the reader reports\n"
+         "config                         mode word, keys lock, job identifier, clock, user data, send\n"
+         "                               configuration, anticollision and selected card, encryption job\n"
          "identity [<field> <value>]     show or set: type <hex>, serial <hex>, description <text>,\n"
          "                               hardware <M.m>, firmware <M.m>, build <n>\n"
          "fault silent|frame-checksum|block-checksum|echo [once]\n"
          "fault truncate <bytes> [once] | fault error <code-hex> [once] | fault baud <rate>\n"
+         "fault eeprom-busy [once]       EEPROM commands are refused as busy (7B)\n"
          "fault clear                    disarm every fault (without 'once' a fault holds until then)\n"
          "status                         line speed, RTS, resets, card, faults\n"
          "quit                           end the simulator\n";

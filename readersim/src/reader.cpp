@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "readersim/field.h"
+
 namespace readersim {
 
 Reader::Reader() : commands_(standard_commands()) {}
@@ -44,7 +46,20 @@ void Reader::set_rts(bool level) {
 
 void Reader::lay_card(Card card) {
   if (!valid_uid_size(card.uid.size())) throw std::invalid_argument("card UID must be 4, 7 or 10 bytes");
-  state_.card = std::move(card);
+  clear_field(state_);
+  add_card(std::move(card));
+}
+
+void Reader::add_card(Card card) {
+  readersim::add_card(state_, std::move(card));
+}
+
+void Reader::remove_card() {
+  clear_field(state_);
+}
+
+bool Reader::remove_card(std::span<const uint8_t> uid) {
+  return readersim::remove_card(state_, uid);
 }
 
 void Reader::on_frame(const Frame &frame) {

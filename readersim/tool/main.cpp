@@ -2,6 +2,7 @@
 // standard input to lay cards on, take them off, read its log and inject faults.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,8 @@ const char kUsage[] =
     "'PORT /dev/pts/N'; then commands are read from standard input, one per line (see 'help').\n"
     "The program ends on 'quit' or at the end of standard input.\n"
     "\n"
-    "  --card TT:UID          lay a card on at start (type and UID in hex, e.g. 21:04A1B2C3)\n"
+    "  --card TT:UID          lay a card on at start (type and UID in hex, e.g. 21:04A1B2C3); given\n"
+    "                         again, another card beside it\n"
     "  --type HEX             reader type (default 01020304)\n"
     "  --serial HEX           reader serial number (default 0000162E)\n"
     "  --description TEXT     serial description, up to 8 characters (default SIM00001)\n"
@@ -65,7 +67,10 @@ Options parse_options(int argc, char **argv) {
     if (i + 1 >= argc) usage_error("unknown option or missing value: " + option);
     const std::string value = argv[++i];
     if (option == "--card") {
-      options.commands.push_back("card " + value);
+      // A second --card lays its card beside the first.
+      const bool first = std::none_of(options.commands.begin(), options.commands.end(),
+                                      [](const std::string &c) { return c.starts_with("card "); });
+      options.commands.push_back((first ? "card " : "add ") + value);
     } else if (option == "--idle-ms") {
       char *end = nullptr;
       const long ms = std::strtol(value.c_str(), &end, 10);

@@ -1,7 +1,9 @@
 // The library through the real serial backend to orvex-readersim behind a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "orvex/orvex.h"
 #include "simulator_process.h"
@@ -32,4 +34,24 @@ TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
   ASSERT_EQ(ReaderOpen(), VEL_OK);
   EXPECT_EQ(GetReaderType(&type), VEL_OK);
   EXPECT_EQ(ReaderClose(), VEL_OK);
+}
+
+// orvex-probe names every card in the field when there are several, and leaves anticollision off.
+TEST(PseudoTerminal, ProbeListsEveryCardInTheField) {
+  SimulatorProcess sim(READERSIM_EXECUTABLE,
+                       {"--card", "21:04A1B2C3", "--card", "21:04112233", "--card", "44:04515263748596"});
+  const std::string command = "ORVEX_SERIAL_PORTS=" + sim.port() + " " ORVEX_PROBE_EXECUTABLE;
+  FILE *probe = popen(command.c_str(), "r");
+  ASSERT_NE(probe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, probe) != nullptr) output += buffer;
+  ASSERT_EQ(pclose(probe), 0) << output;
+  EXPECT_NE(output.find("Cards in field         3\n"
+                        "  UID                  04A1B2C3\n"
+                        "  UID                  04112233\n"
+                        "  UID                  04515263748596\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(sim.command("config").find("anticollision=off"), std::string::npos);
 }

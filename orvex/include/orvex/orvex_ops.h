@@ -44,6 +44,43 @@ ORVEX_OP(GetBuildNumber, GetBuildNumberM, (uint8_t *build), (build))
 ORVEX_OP(ReaderUISignal, ReaderUISignalM, (uint8_t light_mode, uint8_t sound_mode), (light_mode, sound_mode))
 ORVEX_OP0(ReaderSoftRestart, ReaderSoftRestartM)
 
+/* Reader configuration */
+ORVEX_OP(GetReaderProMode, GetReaderProModeM, (uint32_t *pro_mode, uint32_t *pro_mode_word),
+         (pro_mode, pro_mode_word))
+ORVEX_OP(SetReaderProMode, SetReaderProModeM, (uint32_t pro_mode_word), (pro_mode_word))
+ORVEX_OP(SetReaderSerialDescription, SetReaderSerialDescriptionM, (const uint8_t *serial_description),
+         (serial_description))
+ORVEX_OP(ReadUserData, ReadUserDataM, (uint8_t *user_data), (user_data))
+ORVEX_OP(WriteUserData, WriteUserDataM, (const uint8_t *user_data), (user_data))
+ORVEX_OP(ReaderKeyWrite, ReaderKeyWriteM, (const uint8_t *key, uint8_t key_index), (key, key_index))
+ORVEX_OP(ReaderKeysLock, ReaderKeysLockM, (const uint8_t *password), (password))
+ORVEX_OP(ReaderKeysUnlock, ReaderKeysUnlockM, (const uint8_t *password), (password))
+ORVEX_OP(GetReaderTime, GetReaderTimeM, (uint8_t *reader_time), (reader_time))
+ORVEX_OP(SetReaderTime, SetReaderTimeM, (const uint8_t *password, const uint8_t *reader_time),
+         (password, reader_time))
+ORVEX_OP(ChangeReaderPassword, ChangeReaderPasswordM,
+         (const uint8_t *old_password, const uint8_t *new_password), (old_password, new_password))
+ORVEX_OP(ReaderEepromRead, ReaderEepromReadM, (uint8_t *data, uint32_t address, uint32_t size),
+         (data, address, size))
+ORVEX_OP(ReaderEepromWrite, ReaderEepromWriteM,
+         (const uint8_t *data, uint32_t address, uint32_t size, const uint8_t *password),
+         (data, address, size, password))
+ORVEX_OP(ChangeReaderJobId, ChangeReaderJobIdM, (const uint8_t *job_id, const uint8_t *password),
+         (job_id, password))
+ORVEX_OP(SetAsyncCardIdSendConfig, SetAsyncCardIdSendConfigM,
+         (uint8_t config_flag_a, uint8_t config_flag_b, uint8_t config_byte_a, uint8_t config_byte_b,
+          uint32_t config_value),
+         (config_flag_a, config_flag_b, config_byte_a, config_byte_b, config_value))
+ORVEX_OP(GetAsyncCardIdSendConfig, GetAsyncCardIdSendConfigM,
+         (uint8_t *config_flag_a, uint8_t *config_flag_b, uint8_t *config_byte_a, uint8_t *config_byte_b,
+          uint32_t *config_value),
+         (config_flag_a, config_flag_b, config_byte_a, config_byte_b, config_value))
+ORVEX_OP(VelLamLockOn, VelLamLockOnM, (uint16_t lock_value), (lock_value))
+ORVEX_OP(VelLamRelayState, VelLamRelayStateM, (uint8_t relay_state), (relay_state))
+ORVEX_OP(VelLamGetIoState, VelLamGetIoStateM, (uint8_t *io_state_0, uint8_t *io_state_1, uint8_t *io_state_2),
+         (io_state_0, io_state_1, io_state_2))
+ORVEX_OP(VelRedLightControl, VelRedLightControlM, (uint8_t light_on), (light_on))
+
 /* Card identification */
 ORVEX_OP(GetCardId, GetCardIdM, (uint8_t *card_type, uint32_t *card_serial), (card_type, card_serial))
 ORVEX_OP(GetCardIdEx, GetCardIdExM, (uint8_t *card_type, uint8_t *uid, uint8_t *uid_size),
@@ -104,6 +141,29 @@ ORVEX_KEYED(SectorTrailerWrite,
 ORVEX_KEYED(SectorTrailerWriteUnsafe,
             (uint8_t addressing_mode, uint8_t trailer_address, const uint8_t *trailer_bytes, uint8_t auth_mode),
             (addressing_mode, trailer_address, trailer_bytes, auth_mode))
+
+/* Anticollision and card selection; four handle forms end in MM */
+ORVEX_OP0(EnableAntiColl, EnableAntiCollM)
+ORVEX_OP0(DisableAntiColl, DisableAntiCollM)
+ORVEX_OP(EnumCards, EnumCardsMM, (uint8_t *card_count, uint8_t *list_size), (card_count, list_size))
+ORVEX_OP(ListCards, ListCardsMM, (uint8_t *uid_list, uint8_t list_size), (uid_list, list_size))
+ORVEX_OP(SelectCard, SelectCardMM, (const uint8_t *uid, uint8_t uid_size, uint8_t *card_type),
+         (uid, uid_size, card_type))
+ORVEX_OP0(DeslectCard, DeslectCardM)
+ORVEX_OP(GetAntiCollStatus, GetAntiCollStatusMM, (uint8_t *anticoll_enabled, uint8_t *card_selected),
+         (anticoll_enabled, card_selected))
+
+/* Card encryption job */
+ORVEX_OP(CardEncryption_Initialize, CardEncryption_InitializeM,
+         (const uint8_t *job_block, uint16_t job_number), (job_block, job_number))
+ORVEX_OP(CardEncryption_GetNextEncryptedCard, CardEncryption_GetNextEncryptedCardM,
+         (uint32_t valid_from, uint32_t valid_until, uint8_t *card_text),
+         (valid_from, valid_until, card_text))
+ORVEX_OP(CardEncryption_GetActualCardSN, CardEncryption_GetActualCardSNM,
+         (uint32_t *card_sn, uint32_t *card_sn_low15), (card_sn, card_sn_low15))
+ORVEX_OP(CardEncryption_GetJobSN, CardEncryption_GetJobSNM, (uint32_t *job_sn), (job_sn))
+ORVEX_OP(CardEncryption_GetSalterSN, CardEncryption_GetSalterSNM, (uint8_t *salter_sn, uint8_t *salter_byte),
+         (salter_sn, salter_byte))
 
 /* Access-control card records */
 ORVEX_OP(tam_set_right_record, tam_set_right_recordM,

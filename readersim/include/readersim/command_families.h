@@ -6,4 +6,7 @@
   X(identity)                         \
   X(card_id)                          \
   X(card_memory)                      \
-  X(access_records)
+  X(access_records)                   \
+  X(reader_config)                    \
+  X(anticollision)                    \
+  X(card_encryption)

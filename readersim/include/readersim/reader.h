@@ -52,10 +52,16 @@ class Reader {
   ReaderState &state() { return state_; }
   const ReaderState &state() const { return state_; }
   Identity &identity() { return state_.identity; }
-  // Lays a card on the reader, replacing any card there. Throws std::invalid_argument for a UID
+  // Lays a card on the reader, replacing every card there. Throws std::invalid_argument for a UID
   // that is not 4, 7 or 10 bytes long.
   void lay_card(Card card);
-  void remove_card() { state_.card.reset(); }
+  // Lays a card beside those already there (anticollision tells them apart). Throws
+  // std::invalid_argument for a UID that is not 4, 7 or 10 bytes long or is already in the field.
+  void add_card(Card card);
+  // Takes every card off.
+  void remove_card();
+  // Takes the card with this UID off; false when no card in the field has it.
+  bool remove_card(std::span<const uint8_t> uid);
   const std::vector<Signal> &signals() const { return state_.signals; }
 
   // Every command received since the log was cleared, oldest first, including refused ones.
