@@ -8,6 +8,7 @@ packages=(
   sqlite3 postgresql xvfb xauth x11-apps imagemagick xdotool
   binutils
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  clang libclang-rt-14-dev
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test twice: a normal build, then one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, with a throwaway PostgreSQL cluster for the site tests; then
-# cross-builds the library for 32-bit Windows and checks its exports and imports. Installs the
-# Debian packages it needs first.
+# Builds everything with warnings as errors and runs every test twice: a normal build, then one
+# under AddressSanitizer and UndefinedBehaviorSanitizer, both with a throwaway PostgreSQL cluster
+# for the site tests; then cross-builds the library for 32-bit Windows and checks its exports and
+# imports; then fuzzes each fuzz target for a short while.
+# Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,6 +24,21 @@ cluster_env="$(scripts/pg-test-cluster.sh start)"
 eval "$cluster_env"
 trap 'scripts/pg-test-cluster.sh stop "$PORTENA_PG_CLUSTER"' EXIT
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_WERROR=ON
 scripts/check-windows-build.sh build-win32
+
+# A short fuzz of every target in a clang build: new inputs go to a scratch folder, and an input
+# that crashes a target is kept in its regressions folder, which the normal tests replay.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVEX_FUZZ_INSTRUMENT=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_PORTENA=OFF -DORVEX_BUILD_BENCH=OFF \
+  -DORVEX_WERROR=ON
+cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+fuzz_seconds=${ORVEX_FUZZ_SECONDS:-20}
+for fuzzer in build-fuzz/bin/*_fuzzer; do
+  name=$(basename "$fuzzer" _fuzzer)
+  scratch=$(mktemp -d)
+  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -artifact_prefix="fuzz/$name/regressions/" \
+    "$scratch" "fuzz/$name/corpus"
+  rm -rf "$scratch"
+done

@@ -69,10 +69,15 @@ std::vector<Listed> enumerate() {
   for (auto &v : list_virtual_devices()) out.push_back({v.id, v.serial, v.description});
   std::vector<PortInfo> ports = find_ftdi_ports("/sys");
   if (const char *named = std::getenv("ORVEX_SERIAL_PORTS")) {
+    // A port is listed once however it is named: a symbolic link or a path through ".." is the
+    // same port as the one it leads to.
+    std::vector<std::string> listed;
+    for (auto &q : ports) listed.push_back(canonical_path(q.device_path));
     for (auto &p : parse_port_list(named)) {
-      bool known = false;
-      for (auto &q : ports) known = known || q.device_path == p.device_path;
-      if (!known) ports.push_back(std::move(p));
+      std::string path = canonical_path(p.device_path);
+      if (std::find(listed.begin(), listed.end(), path) != listed.end()) continue;
+      listed.push_back(std::move(path));
+      ports.push_back(std::move(p));
     }
   }
   for (auto &p : ports) {

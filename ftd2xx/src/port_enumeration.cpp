@@ -58,6 +58,11 @@ struct Found {
 
 }  // namespace
 
+std::string canonical_path(const std::string &path) {
+  std::string r = resolved(path);
+  return r.empty() ? path : r;
+}
+
 bool natural_less(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   auto digit = [](char c) { return c >= '0' && c <= '9'; };

@@ -26,6 +26,10 @@ std::vector<PortInfo> find_ftdi_ports(const std::string &sysfs_root);
 // "Serial port <path>". Both are cut to fit the driver's 64-byte strings.
 std::vector<PortInfo> parse_port_list(std::string_view list);
 
+// The path with symbolic links, "." and ".." resolved, so that two names of one port compare
+// equal; the path as given when it cannot be resolved (a port not present).
+std::string canonical_path(const std::string &path);
+
 // Compares two strings with runs of digits taken as numbers.
 bool natural_less(std::string_view a, std::string_view b);
 

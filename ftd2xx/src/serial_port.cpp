@@ -47,23 +47,30 @@ int64_t deadline_after(uint32_t timeout_ms) {
   return now_ceil + timeout_ms;
 }
 
+// A descriptor opened but not yet handed to its port: closed on every way out, a throw included,
+// and its exclusive mode dropped once it is ours.
+struct PendingDescriptor {
+  int fd;
+  bool exclusive = false;
+  ~PendingDescriptor() {
+    if (fd < 0) return;
+    if (exclusive) ioctl(fd, TIOCNXCL);
+    ::close(fd);
+  }
+};
+
 }  // namespace
 
 FT_STATUS SerialPort::open(const PortInfo &info, std::unique_ptr<SerialPort> &port) {
-  int fd = ::open(info.device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return FT_DEVICE_NOT_OPENED;
+  PendingDescriptor pending{::open(info.device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+  if (pending.fd < 0) return FT_DEVICE_NOT_OPENED;
   // One owner per reader: TIOCEXCL keeps other users out, the lock also keeps root out.
   // A port whose lock another owner holds keeps that owner's exclusive mode.
-  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return FT_DEVICE_NOT_OPENED;
-  }
-  if (orvex_tty_make_raw(fd) != 0) {
-    ioctl(fd, TIOCNXCL);
-    ::close(fd);
-    return FT_DEVICE_NOT_OPENED;
-  }
-  port.reset(new SerialPort(fd, info.latency_timer_path));
+  if (ioctl(pending.fd, TIOCEXCL) != 0 || flock(pending.fd, LOCK_EX | LOCK_NB) != 0) return FT_DEVICE_NOT_OPENED;
+  pending.exclusive = true;
+  if (orvex_tty_make_raw(pending.fd) != 0) return FT_DEVICE_NOT_OPENED;
+  port.reset(new SerialPort(pending.fd, info.latency_timer_path));
+  pending.fd = -1;
   return FT_OK;
 }
 
@@ -158,15 +165,17 @@ FT_STATUS SerialPort::set_latency_timer(uint8_t ms) {
   }
   // ...else the serial-core flag, which ftdi_sio maps to a 1 ms timer (16 ms without it)...
   serial_struct ss{};
-  if (ioctl(fd_, TIOCGSERIAL, &ss) == 0) {
-    if (ms < 16)
-      ss.flags |= ASYNC_LOW_LATENCY;
-    else
-      ss.flags &= ~ASYNC_LOW_LATENCY;
-    ioctl(fd_, TIOCSSERIAL, &ss);
+  if (ioctl(fd_, TIOCGSERIAL, &ss) != 0) {
+    // ...else nothing for a port that has no latency timer at all (a pseudo-terminal delivers at
+    // once anyway); an FTDI port whose timer could be set neither way has failed.
+    const bool no_timer = latency_timer_path_.empty() && (errno == ENOTTY || errno == EINVAL);
+    return no_timer ? FT_STATUS{FT_OK} : FT_STATUS{FT_IO_ERROR};
   }
-  // ...else nothing: ports without a latency timer (pseudo-terminals) deliver at once anyway.
-  return FT_OK;
+  if (ms < 16)
+    ss.flags |= ASYNC_LOW_LATENCY;
+  else
+    ss.flags &= ~ASYNC_LOW_LATENCY;
+  return ioctl(fd_, TIOCSSERIAL, &ss) == 0 ? FT_OK : FT_IO_ERROR;
 }
 
 FT_STATUS SerialPort::purge(uint32_t mask) {

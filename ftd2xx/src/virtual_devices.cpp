@@ -36,6 +36,22 @@ Registry &registry() {
 // Devices whose callbacks this thread is inside, so that a callback may unregister its own device.
 thread_local std::vector<int> calling_ids;
 
+// A call counted as running on a device: uncounted on every way out, a throw included, so that
+// FTV_Unregister never waits for a call that has already left.
+struct RunningCall {
+  Registry &r;
+  int id;
+  ~RunningCall() {
+    calling_ids.pop_back();
+    std::lock_guard lock(r.mutex);
+    for (Slot &s : r.slots) {
+      if (!s.used || s.id != id) continue;
+      if (--s.in_flight == 0 && !s.listed) s = Slot{};  // the last callback of a removed device
+      r.drained.notify_all();
+    }
+  }
+};
+
 Slot *find_listed(Registry &r, int id) {
   for (Slot &s : r.slots)
     if (s.used && s.listed && s.id == id) return &s;
@@ -79,26 +95,20 @@ void release_virtual_device(int id) {
 
 FT_STATUS call_virtual_device(int id, FT_STATUS (*fn)(const FTV_DEVICE &device, void *arg), void *arg) {
   Registry &r = registry();
+  calling_ids.push_back(id);  // before the count: a throw here leaves nothing counted
   FTV_DEVICE device;
   {
     std::lock_guard lock(r.mutex);
     Slot *s = find_listed(r, id);
-    if (!s) return FT_IO_ERROR;
+    if (!s) {
+      calling_ids.pop_back();
+      return FT_IO_ERROR;
+    }
     ++s->in_flight;
     device = s->device;
   }
-  calling_ids.push_back(id);
-  FT_STATUS status = fn(device, arg);
-  calling_ids.pop_back();
-  {
-    std::lock_guard lock(r.mutex);
-    for (Slot &s : r.slots) {
-      if (!s.used || s.id != id) continue;
-      if (--s.in_flight == 0 && !s.listed) s = Slot{};  // the last callback of a removed device
-      r.drained.notify_all();
-    }
-  }
-  return status;
+  RunningCall running{r, id};
+  return fn(device, arg);
 }
 
 }  // namespace orvex::ftd2xx

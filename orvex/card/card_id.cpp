@@ -1,6 +1,7 @@
 // Which card lies in the reader's field: its type byte, and its serial or whole UID.
 #include <cstring>
 
+#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
@@ -16,6 +17,7 @@ constexpr uint8_t kMaxUidSize = 10;
 }  // namespace
 
 VEL_STATUS GetCardIdHnd(VEL_HANDLE hnd, uint8_t *card_type, uint32_t *card_serial) {
+  if (VEL_STATUS s = require({card_type, card_serial}); s != VEL_OK) return s;
   Exchange x(hnd, kCardId);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -28,13 +30,15 @@ VEL_STATUS GetCardIdHnd(VEL_HANDLE hnd, uint8_t *card_type, uint32_t *card_seria
 }
 
 VEL_STATUS GetCardIdExHnd(VEL_HANDLE hnd, uint8_t *card_type, uint8_t *uid, uint8_t *uid_size) {
+  if (VEL_STATUS s = require({card_type, uid, uid_size}); s != VEL_OK) return s;
   Exchange x(hnd, kCardIdEx);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
   const uint8_t size = x.value1();
   if (size > kMaxUidSize) return VEL_BUFFER_OVERFLOW;
-  // A UID longer than the block that carried it would be made up of filler.
-  if (size > x.in_length()) return VEL_COMMUNICATION_ERROR;
+  // A card has a UID of at least one byte, and one longer than the block that carried it would be
+  // made up of filler.
+  if (size == 0 || size > x.in_length()) return VEL_COMMUNICATION_ERROR;
   *card_type = x.value0();
   *uid_size = size;
   std::memset(uid, 0, kMaxUidSize);
@@ -43,6 +47,7 @@ VEL_STATUS GetCardIdExHnd(VEL_HANDLE hnd, uint8_t *card_type, uint8_t *uid, uint
 }
 
 VEL_STATUS GetKestraCardTypeHnd(VEL_HANDLE hnd, uint8_t *card_type) {
+  if (VEL_STATUS s = require({card_type}); s != VEL_OK) return s;
   Exchange x(hnd, kCardType);
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;

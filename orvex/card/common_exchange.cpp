@@ -21,9 +21,7 @@ VEL_STATUS check_request(uint8_t auth_mode, const KeyMode &key, std::initializer
   // Without its key a provided-key command would go out one key short under the provided-key mode.
   if (key.field == KeyMode::provided(nullptr).field && key.provided_key == nullptr)
     return VEL_PARAMETERS_ERROR;
-  for (const void *b : buffers)
-    if (b == nullptr) return VEL_PARAMETERS_ERROR;
-  return VEL_OK;
+  return require(buffers);
 }
 
 Command keyed_command(uint8_t code, uint8_t data_length, uint8_t auth_mode, const KeyMode &key) {
@@ -31,25 +29,41 @@ Command keyed_command(uint8_t code, uint8_t data_length, uint8_t auth_mode, cons
   return Command{code, length, key.param0(auth_mode), key.param1()};
 }
 
-VEL_STATUS SendReadRequest(Exchange &x, const AddressPart &address) {
+namespace {
+
+// The command frame and its first answer, then the address block. Any failure of the first
+// answer is returned at once with nothing further sent.
+VEL_STATUS send_address(Exchange &x, const AddressPart &address) {
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;
   std::memcpy(x.out_block(), address.bytes, address.length);
-  s = x.send_block(static_cast<uint8_t>(address.length + 1));
+  return x.send_block(static_cast<uint8_t>(address.length + 1));
+}
+
+}  // namespace
+
+VEL_STATUS SendReadRequest(Exchange &x, const AddressPart &address) {
+  VEL_STATUS s = send_address(x, address);
   if (s != VEL_OK) return s;
   return x.final_answer();
 }
 
-VEL_STATUS CommonBlockRead(Exchange &x, uint8_t *data, const AddressPart &address, uint8_t expected_length) {
-  const VEL_STATUS answer = SendReadRequest(x, address);
+VEL_STATUS CommonBlockRead(Exchange &x, uint8_t *data, const AddressPart &address, uint8_t expected_length,
+                           bool *delivered) {
+  if (delivered != nullptr) *delivered = false;
+  if (VEL_STATUS s = send_address(x, address); s != VEL_OK) return s;
+  // Only the final answer may carry 115 with the data behind it.
+  const VEL_STATUS answer = x.final_answer();
   if (answer != VEL_OK && answer != VEL_VALUE_BLOCK_ADDR_INVALID) return answer;
-  if (x.final_length() != expected_length || expected_length > kLargestAnswer) return VEL_COMMUNICATION_ERROR;
+  if (x.final_length() != expected_length || expected_length > kLargestAnswer)
+    return x.abandon(VEL_COMMUNICATION_ERROR);
   // The data reach the caller only once their checksum holds.
   uint8_t received[kLargestAnswer - 1];
   const auto n = static_cast<uint8_t>(expected_length - 1);
   const VEL_STATUS s = x.read_checksummed(received, n);
   if (s != VEL_OK) return s;
   std::memcpy(data, received, n);
+  if (delivered != nullptr) *delivered = true;
   return answer;
 }
 

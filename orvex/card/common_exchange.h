@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "card/key_mode.h"
+#include "link/required.h"
 #include "link/exchange.h"
 
 namespace orvex {
@@ -33,12 +34,15 @@ VEL_STATUS check_request(uint8_t auth_mode, const KeyMode &key,
 Command keyed_command(uint8_t code, uint8_t data_length, uint8_t auth_mode, const KeyMode &key);
 
 // The request of a read: the command frame and its first answer, the address block, then the
-// answer that announces the data; its status is the result.
+// answer that announces the data; the first failing step's status is the result.
 VEL_STATUS SendReadRequest(Exchange &x, const AddressPart &address);
 // One read exchange whose answer announces expected_length bytes (data and checksum). The data
-// reach data only when the result is 0, or 115 (the reader found a value block's address bytes
-// inconsistent and sent the value all the same). x's answer frame stays readable afterwards.
-VEL_STATUS CommonBlockRead(Exchange &x, uint8_t *data, const AddressPart &address, uint8_t expected_length);
+// reach data only when the result is 0, or 115 in the final answer (the reader found a value
+// block's address bytes inconsistent and sent the value all the same); a first answer carrying
+// 115 is a refusal like any other. x's answer frame stays readable afterwards.
+// *delivered, when given, tells whether the data reached data.
+VEL_STATUS CommonBlockRead(Exchange &x, uint8_t *data, const AddressPart &address, uint8_t expected_length,
+                           bool *delivered = nullptr);
 // One write exchange: the address part, the data and the checksum as three writes, then the final
 // answer, which stays readable in x.
 VEL_STATUS CommonBlockWrite(Exchange &x, const AddressPart &address, const uint8_t *data,

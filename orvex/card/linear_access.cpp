@@ -40,7 +40,7 @@ VEL_STATUS CommonLinearRead(VEL_HANDLE h, uint8_t *data, uint16_t address, uint1
     Exchange x(h, keyed_command(kLinearRead, 0, auth_mode, key));
     VEL_STATUS s = SendReadRequest(x, range(address, chunk, key));
     if (s != VEL_OK) return s;
-    if (x.final_length() != chunk + 1) return VEL_COMMUNICATION_ERROR;
+    if (x.final_length() != chunk + 1) return x.abandon(VEL_COMMUNICATION_ERROR);
     s = x.read_checksummed(data + *bytes_done, chunk);
     if (s != VEL_OK) return s;
     *bytes_done = static_cast<uint16_t>(*bytes_done + chunk);

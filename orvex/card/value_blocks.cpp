@@ -18,8 +18,9 @@ VEL_STATUS read_value(VEL_HANDLE h, uint8_t code, int32_t *value, uint8_t *value
   if (VEL_STATUS s = check_request(auth_mode, key, {value, value_address}); s != VEL_OK) return s;
   Exchange x(h, keyed_command(code, 0, auth_mode, key));
   uint8_t b[kValueSize];
-  const VEL_STATUS s = CommonBlockRead(x, b, address_part(b0, b1, 0, 0, key), kValueSize + 1);
-  if (s != VEL_OK && s != VEL_VALUE_BLOCK_ADDR_INVALID) return s;
+  bool delivered = false;
+  const VEL_STATUS s = CommonBlockRead(x, b, address_part(b0, b1, 0, 0, key), kValueSize + 1, &delivered);
+  if (!delivered) return s;
   // With 115 the value is good but the block's address bytes disagree, so no address is reported.
   *value = static_cast<int32_t>(le32(b));
   if (s == VEL_OK) *value_address = x.value0();

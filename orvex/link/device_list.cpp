@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "required.h"
 #include "reader_open.h"
 #include "services/workers.h"
 
@@ -34,6 +35,10 @@ bool listed(int32_t index) { return index >= 0 && index < _actual_devices; }
 using namespace orvex;
 
 VEL_STATUS ORVEX_API ReaderList_UpdateAndGetCount(uint32_t *count) {
+  if (VEL_STATUS s = require({count}); s != VEL_OK) return s;
+  // Every entry is rewritten: a reader still open from the list gives up its port first, so that
+  // the port is neither lost nor kept busy out of the new list.
+  for (ReaderRecord &entry : vel_array) close_if_open(&entry);
   const uint32_t attached = getDevNum();
   _actual_devices = 0;
   for (uint32_t i = 0; i < attached && _actual_devices < kMaxListed; ++i) {
@@ -56,36 +61,42 @@ VEL_STATUS ORVEX_API ReaderList_UpdateAndGetCount(uint32_t *count) {
 }
 
 VEL_STATUS ORVEX_API ReaderList_GetSerialByIndex(int32_t index, uint32_t *serial) {
+  if (VEL_STATUS s = require({serial}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   *serial = vel_array[index].reader_sn;
   return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderList_GetSerialDescriptionByIndex(int32_t index, uint8_t *serial_description) {
+  if (VEL_STATUS s = require({serial_description}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   std::memcpy(serial_description, vel_array[index].reader_sn_desc, 8);
   return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderList_GetTypeByIndex(int32_t index, uint32_t *reader_type) {
+  if (VEL_STATUS s = require({reader_type}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   *reader_type = vel_array[index].reader_type;
   return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderList_GetFTDISerialByIndex(int32_t index, char **ftdi_serial) {
+  if (VEL_STATUS s = require({ftdi_serial}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   *ftdi_serial = vel_array[index].ftdi_sn;
   return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderList_GetFTDIDescriptionByIndex(int32_t index, char **ftdi_description) {
+  if (VEL_STATUS s = require({ftdi_description}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   *ftdi_description = vel_array[index].ftdi_desc;
   return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderList_OpenByIndex(int32_t index, VEL_HANDLE *hnd) {
+  if (VEL_STATUS s = require({hnd}); s != VEL_OK) return s;
   if (!listed(index)) return VEL_DEVICE_INDEX_OUT_OF_BOUND;
   ReaderRecord *entry = &vel_array[index];
   *hnd = entry;

@@ -22,6 +22,16 @@ bool is_acknowledgement(const uint8_t *f) { return f[0] == kAckHeader && f[2] ==
 // command failed, so it is a broken answer.
 VEL_STATUS error_frame_status(const uint8_t *f) { return f[1] != 0 ? VEL_STATUS{f[1]} : VEL_STATUS{VEL_COMMUNICATION_ERROR}; }
 
+// An answer that fails its checks may be the tail of an earlier answer, or cut short: the reader
+// can still be sending.
+VEL_STATUS broken_answer(VEL_HANDLE h) {
+  h->line_unsettled = true;
+  return VEL_COMMUNICATION_ERROR;
+}
+
+// The largest block toward the reader: its length travels in one byte.
+constexpr uint32_t kLargestBlock = 255;
+
 }  // namespace
 
 bool TestAuthMode(uint8_t mode) { return mode == AUTH1A || mode == AUTH1B; }
@@ -29,6 +39,7 @@ bool TestAuthMode(uint8_t mode) { return mode == AUTH1A || mode == AUTH1B; }
 VEL_STATUS InitialHandshaking(VEL_HANDLE h, uint8_t *frame, uint8_t *extension_length) {
   if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
   const uint8_t code = frame[1];
+  SettleLine(h);
   ErasePort(h);
   pause_ms(kPauseBeforeCommandMs);
   CalcChecksum(frame, kFrameSize);
@@ -36,24 +47,24 @@ VEL_STATUS InitialHandshaking(VEL_HANDLE h, uint8_t *frame, uint8_t *extension_l
   if (s != VEL_OK) return s;
   s = PortRead(h, frame, kFrameSize);
   if (s != VEL_OK) return s;
-  if (!TestChecksum(frame, kFrameSize)) return VEL_COMMUNICATION_ERROR;
+  if (!TestChecksum(frame, kFrameSize)) return broken_answer(h);
   if (frame[0] == kErrorHeader && frame[2] == kErrorTrailer) return error_frame_status(frame);
   if (frame[1] == code && (is_response(frame) || is_acknowledgement(frame))) {
     *extension_length = frame[3];
     return VEL_OK;
   }
-  return VEL_COMMUNICATION_ERROR;
+  return broken_answer(h);
 }
 
 VEL_STATUS GetAndTestResponse(VEL_HANDLE h, uint8_t *buffer, uint8_t command_code) {
   if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
   VEL_STATUS s = PortRead(h, buffer, kFrameSize);
   if (s != VEL_OK) return s;
-  if (!TestChecksum(buffer, kFrameSize)) return VEL_COMMUNICATION_ERROR;
+  if (!TestChecksum(buffer, kFrameSize)) return broken_answer(h);
   // A final answer counts as an error frame on either marker alone.
   if (buffer[0] == kErrorHeader || buffer[2] == kErrorTrailer) return error_frame_status(buffer);
   if (is_response(buffer) && buffer[1] == command_code) return VEL_OK;
-  return VEL_COMMUNICATION_ERROR;
+  return broken_answer(h);
 }
 
 Exchange::Exchange(VEL_HANDLE h, const Command &command)
@@ -72,7 +83,7 @@ VEL_STATUS Exchange::handshake() { return InitialHandshaking(handle_, buffer_, &
 VEL_STATUS Exchange::read_block(uint8_t n) {
   VEL_STATUS s = PortRead(handle_, buffer_ + kFrameSize, n);
   if (s != VEL_OK) return s;
-  if (!TestChecksum(buffer_ + kFrameSize, n)) return VEL_COMMUNICATION_ERROR;
+  if (!TestChecksum(buffer_ + kFrameSize, n)) return broken_answer(handle_);
   in_length_ = static_cast<uint8_t>(n - 1);
   return VEL_OK;
 }
@@ -92,15 +103,15 @@ VEL_STATUS Exchange::send_block(uint8_t n) {
 }
 
 VEL_STATUS Exchange::send_pieces(std::initializer_list<Piece> pieces) {
-  uint8_t accumulator = 0;
+  uint8_t block[kLargestBlock];
+  uint32_t n = 0;
   for (const Piece &p : pieces) {
-    if (p.count == 0) continue;
-    accumulator = GetChecksumFragment(accumulator, p.bytes, p.count);
-    VEL_STATUS s = PortWrite(handle_, p.bytes, p.count);
-    if (s != VEL_OK) return s;
+    if (p.count > kLargestBlock - 1 - n) return VEL_PARAMETERS_ERROR;
+    if (p.count > 0) std::memcpy(block + n, p.bytes, p.count);
+    n += p.count;
   }
-  const uint8_t checksum = checksum_of(accumulator);
-  return PortWrite(handle_, &checksum, 1);
+  block[n] = checksum_of(GetChecksumFragment(0, block, n));
+  return PortWrite(handle_, block, n + 1);
 }
 
 VEL_STATUS Exchange::final_answer() { return GetAndTestResponse(handle_, buffer_, code_); }
@@ -111,7 +122,12 @@ VEL_STATUS Exchange::read_checksummed(uint8_t *dest, uint32_t n) {
   uint8_t checksum = 0;
   s = PortRead(handle_, &checksum, 1);
   if (s != VEL_OK) return s;
-  return checksum_of(GetChecksumFragment(0, dest, n)) == checksum ? VEL_OK : VEL_COMMUNICATION_ERROR;
+  return checksum_of(GetChecksumFragment(0, dest, n)) == checksum ? VEL_OK : broken_answer(handle_);
+}
+
+VEL_STATUS Exchange::abandon(VEL_STATUS s) {
+  if (handle_ != nullptr) handle_->line_unsettled = true;
+  return s;
 }
 
 VEL_STATUS Exchange::block_in_direct() {
@@ -123,7 +139,7 @@ VEL_STATUS Exchange::block_in_direct() {
 VEL_STATUS Exchange::read_block_direct(uint8_t n) {
   VEL_STATUS s = PortReadDirect(handle_, buffer_ + kFrameSize, n);
   if (s != VEL_OK) return s;
-  if (!TestChecksum(buffer_ + kFrameSize, n)) return VEL_COMMUNICATION_ERROR;
+  if (!TestChecksum(buffer_ + kFrameSize, n)) return broken_answer(handle_);
   in_length_ = static_cast<uint8_t>(n - 1);
   return VEL_OK;
 }

@@ -51,10 +51,8 @@ class Exchange {
  public:
   Exchange(VEL_HANDLE h, const Command &command);
 
-  uint8_t *frame() { return buffer_; }
   void set_param0(uint8_t v) { buffer_[4] = v; }
   void set_param1(uint8_t v) { buffer_[5] = v; }
-  void set_length(uint8_t v) { buffer_[3] = announced_ = v; }
 
   // Plain exchange: the command frame and its first answer.
   VEL_STATUS handshake();
@@ -75,7 +73,7 @@ class Exchange {
     VEL_STATUS s = handshake();
     if (s != VEL_OK) return s;
     const uint8_t n = rule == BlockLength::Announced ? announced_ : answer_length_;
-    if (n == 0) return VEL_COMMUNICATION_ERROR;
+    if (n == 0) return abandon(VEL_COMMUNICATION_ERROR);
     fill(out_block(), n);
     s = send_block(n);
     if (s != VEL_OK) return s;
@@ -87,7 +85,8 @@ class Exchange {
   uint8_t announced_length() const { return announced_; }
   // Checksums block bytes 0 to n-2 into byte n-1 and writes the n bytes at once.
   VEL_STATUS send_block(uint8_t n);
-  // Writes a block in pieces, one driver write each, then its checksum byte.
+  // Sends the pieces and their checksum byte as one block, in one driver write: a reader drops a
+  // block whose bytes come with a pause between them.
   VEL_STATUS send_pieces(std::initializer_list<Piece> pieces);
   // Reads and judges the final answer; byte 3 of it is final_length().
   VEL_STATUS final_answer();
@@ -96,6 +95,9 @@ class Exchange {
   VEL_STATUS read_checksummed(uint8_t *dest, uint32_t n);
   // Reads one block of n bytes (data and checksum) behind the answer frame and tests it.
   VEL_STATUS read_block(uint8_t n);
+  // Ends the exchange with status s while the reader may still be sending or waiting for a block:
+  // the next command on the handle waits for the line to fall quiet first.
+  VEL_STATUS abandon(VEL_STATUS s);
 
   // Block-in exchange whose block is taken by a direct driver read into the buffer as it stands,
   // as the reader's user data and clock are read.

@@ -8,6 +8,13 @@ namespace orvex {
 
 namespace {
 
+// A late answer arrives within this much of the time-out that gave up on it; a line silent this
+// long carries nothing more of an earlier exchange.
+constexpr uint32_t kQuietMs = 250;
+// A line that never falls quiet (a babbling device) is given up on after this long; the exchange
+// that follows then fails on its own.
+constexpr uint32_t kMostSettleMs = 2 * kReadTimeoutMs;
+
 // Both directions map alike: a driver status, or a count other than asked (a reader that did
 // not answer within the driver's timeout).
 VEL_STATUS judge_transfer(FT_STATUS s, uint32_t moved, uint32_t asked) {
@@ -21,7 +28,9 @@ VEL_STATUS PortWrite(VEL_HANDLE h, const uint8_t *bytes, uint32_t count) {
   if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
   uint32_t written = 0;
   FT_STATUS s = FT_Write(h->ft_handle, const_cast<uint8_t *>(bytes), count, &written);
-  return judge_transfer(s, written, count);
+  const VEL_STATUS result = judge_transfer(s, written, count);
+  if (result != VEL_OK) h->line_unsettled = true;
+  return result;
 }
 
 VEL_STATUS PortRead(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
@@ -29,17 +38,34 @@ VEL_STATUS PortRead(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   std::memset(buffer, 0, count);
   uint32_t got = 0;
   FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
-  return judge_transfer(s, got, count);
+  const VEL_STATUS result = judge_transfer(s, got, count);
+  if (result != VEL_OK) h->line_unsettled = true;
+  return result;
 }
 
 VEL_STATUS PortReadDirect(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
   uint32_t got = 0;
   FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
-  return judge_transfer(s, got, count);
+  const VEL_STATUS result = judge_transfer(s, got, count);
+  if (result != VEL_OK) h->line_unsettled = true;
+  return result;
 }
 
 void ErasePort(VEL_HANDLE h) { FT_Purge(h->ft_handle, FT_PURGE_RX | FT_PURGE_TX); }
+
+void SettleLine(VEL_HANDLE h) {
+  if (!h->line_unsettled) return;
+  h->line_unsettled = false;
+  if (FT_SetTimeouts(h->ft_handle, kQuietMs, kWriteTimeoutMs) != FT_OK) return;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMostSettleMs);
+  uint8_t stale[64];
+  uint32_t got = 0;
+  while (FT_Read(h->ft_handle, stale, sizeof stale, &got) == FT_OK && got > 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+  }
+  FT_SetTimeouts(h->ft_handle, kReadTimeoutMs, kWriteTimeoutMs);
+}
 
 void pause_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

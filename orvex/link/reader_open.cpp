@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "required.h"
 #include "port.h"
 #include "services/workers.h"
 
@@ -11,8 +12,6 @@ ReaderRecord hnd_vel;
 
 namespace {
 
-constexpr uint32_t kReadTimeoutMs = 1500;
-constexpr uint32_t kWriteTimeoutMs = 1000;
 constexpr uint8_t kLatencyMs = 2;
 // The reader resets on an RTS pulse and needs the second pause to boot.
 constexpr uint32_t kResetPulseMs = 100;
@@ -41,6 +40,7 @@ VEL_STATUS ReaderOpenByIdxSpeed(int32_t index, uint32_t baud_rate, Reset reset, 
     r->ft_handle = closed_handle();
     return VEL_READER_OPENING_ERROR;
   }
+  r->line_unsettled = false;
   if (ftdi_configure_hnd(r->ft_handle, baud_rate, kReadTimeoutMs) != FT_OK) {
     ReaderCloseHnd(r);
     return VEL_CAN_NOT_OPEN_READER;
@@ -67,6 +67,7 @@ VEL_STATUS test_reader_hw_version(ReaderRecord *r) {
 void mark_closed(ReaderRecord *r) {
   r->ft_handle = closed_handle();
   r->opened = 0;
+  r->line_unsettled = false;
 }
 
 }  // namespace
@@ -93,10 +94,17 @@ VEL_STATUS ReaderOpenByFTDIIndex(int32_t index, ReaderRecord *r) {
   return s;
 }
 
+void close_if_open(ReaderRecord *r) {
+  if (r->opened) ReaderCloseHnd(r);
+}
+
 VEL_STATUS ReaderOpenHnd(VEL_HANDLE *hnd) {
-  // Reused by every ReaderOpen and ReaderOpenM: a handle to it lasts until the next of them.
+  // Reused by every ReaderOpen and ReaderOpenM: a handle to it lasts until the next of them, which
+  // closes the reader still open through it and leaves that handle showing the record's new state.
   static ReaderRecord record;
+  if (VEL_STATUS s = require({hnd}); s != VEL_OK) return s;
   *hnd = nullptr;
+  close_if_open(&record);
   const uint32_t count = getDevNum();
   for (uint32_t i = 0; i < count; ++i) {
     if (ReaderOpenByFTDIIndex(static_cast<int32_t>(i), &record) == VEL_OK) {
@@ -136,8 +144,12 @@ VEL_STATUS ORVEX_API ReaderOpen(void) {
   ReaderCloseHnd(&hnd_vel);
   VEL_HANDLE opened = nullptr;
   VEL_STATUS s = ReaderOpenHnd(&opened);
-  if (s == VEL_OK) hnd_vel = *opened;
-  return s;
+  if (s != VEL_OK) return s;
+  // The port now belongs to the implicit reader alone; the record it was opened through keeps no
+  // copy of its handle.
+  hnd_vel = *opened;
+  mark_closed(opened);
+  return VEL_OK;
 }
 
 VEL_STATUS ORVEX_API ReaderOpenM(VEL_HANDLE *hnd) { return ReaderOpenHnd(hnd); }

@@ -12,5 +12,8 @@ uint32_t getDevNum();
 VEL_STATUS ReaderOpenByFTDIIndex(int32_t index, ReaderRecord *record);
 // Opens the first acceptable reader into the record kept here and delivers its handle.
 VEL_STATUS ReaderOpenHnd(VEL_HANDLE *hnd);
+// A record about to be reused or rewritten gives up its port first: no driver handle is dropped
+// while open.
+void close_if_open(ReaderRecord *record);
 
 }  // namespace orvex

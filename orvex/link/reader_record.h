@@ -16,6 +16,9 @@ struct orvex_reader_record {
   FT_HANDLE ft_handle;
   char ftdi_sn[64];
   char ftdi_desc[64];
+  // An exchange on this handle broke off (a time-out, a broken answer): the reader may still be
+  // sending the rest of it, so the next command waits for the line to fall quiet first.
+  bool line_unsettled;
 };
 
 namespace orvex {

@@ -27,21 +27,6 @@ uint32_t _last_size;
 
 }  // namespace
 
-namespace orvex {
-
-void error_set(const uint8_t *bytes, uint32_t length) {
-  if (length > sizeof _error) length = sizeof _error;
-  std::memcpy(_error, bytes, length);
-  _last_size = length;
-}
-
-void error_clr() {
-  std::memset(_error, 0, sizeof _error);
-  _last_size = 0;
-}
-
-}  // namespace orvex
-
 extern "C" {
 
 char *ORVEX_API VEL_Status2String(VEL_STATUS status) {
@@ -50,9 +35,10 @@ char *ORVEX_API VEL_Status2String(VEL_STATUS status) {
   return return_status_string;
 }
 
+// Returns no status, so a null pointer is simply not written through.
 void ORVEX_API error_get(uint8_t *buffer, uint32_t *length) {
-  if (_last_size > 0) std::memcpy(buffer, _error, _last_size);
-  *length = _last_size;
+  if (_last_size > 0 && buffer != nullptr) std::memcpy(buffer, _error, _last_size);
+  if (length != nullptr) *length = _last_size;
 }
 
 }  // extern "C"

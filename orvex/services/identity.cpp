@@ -1,6 +1,7 @@
 // Who the reader is, and its light and sound signal.
 #include <cstring>
 
+#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "services/workers.h"
@@ -19,6 +20,7 @@ constexpr Command kUISignal{0x26, 0, 0x00, 0x00};
 // The reader's 32-bit values come as the first four data bytes of the answer's block; a shorter
 // block is a broken answer, not a value.
 VEL_STATUS read_word(VEL_HANDLE h, const Command &command, uint32_t *out) {
+  if (VEL_STATUS s = require({out}); s != VEL_OK) return s;
   Exchange x(h, command);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -27,12 +29,13 @@ VEL_STATUS read_word(VEL_HANDLE h, const Command &command, uint32_t *out) {
   return VEL_OK;
 }
 
-VEL_STATUS read_version(VEL_HANDLE h, const Command &command, uint8_t *major, uint8_t *minor) {
+// Values 0 and 1 of the answer; a one-value query passes no second output.
+VEL_STATUS read_values(VEL_HANDLE h, const Command &command, uint8_t *value0, uint8_t *value1) {
   Exchange x(h, command);
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;
-  *major = x.value0();
-  if (minor != nullptr) *minor = x.value1();
+  *value0 = x.value0();
+  if (value1 != nullptr) *value1 = x.value1();
   return VEL_OK;
 }
 
@@ -45,6 +48,7 @@ VEL_STATUS GetReaderSerialNumberHnd(VEL_HANDLE hnd, uint32_t *serial_number) {
 }
 
 VEL_STATUS GetReaderSerialDescriptionHnd(VEL_HANDLE hnd, uint8_t *serial_description) {
+  if (VEL_STATUS s = require({serial_description}); s != VEL_OK) return s;
   Exchange x(hnd, kSerialDescription);
   VEL_STATUS s = x.block_in();
   if (s != VEL_OK) return s;
@@ -54,14 +58,19 @@ VEL_STATUS GetReaderSerialDescriptionHnd(VEL_HANDLE hnd, uint8_t *serial_descrip
 }
 
 VEL_STATUS GetReaderHardwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
-  return read_version(hnd, kHardwareVersion, version_major, version_minor);
+  if (VEL_STATUS s = require({version_major, version_minor}); s != VEL_OK) return s;
+  return read_values(hnd, kHardwareVersion, version_major, version_minor);
 }
 
 VEL_STATUS GetReaderFirmwareVersionHnd(VEL_HANDLE hnd, uint8_t *version_major, uint8_t *version_minor) {
-  return read_version(hnd, kFirmwareVersion, version_major, version_minor);
+  if (VEL_STATUS s = require({version_major, version_minor}); s != VEL_OK) return s;
+  return read_values(hnd, kFirmwareVersion, version_major, version_minor);
 }
 
-VEL_STATUS GetBuildNumberHnd(VEL_HANDLE hnd, uint8_t *build) { return read_version(hnd, kBuildNumber, build, nullptr); }
+VEL_STATUS GetBuildNumberHnd(VEL_HANDLE hnd, uint8_t *build) {
+  if (VEL_STATUS s = require({build}); s != VEL_OK) return s;
+  return read_values(hnd, kBuildNumber, build, nullptr);
+}
 
 VEL_STATUS ReaderUISignalHnd(VEL_HANDLE hnd, uint8_t light_mode, uint8_t sound_mode) {
   Exchange x(hnd, kUISignal);

@@ -1,5 +1,6 @@
 // The card's validity record and its single values: card type, daily and total duration, card
 // number, and the credit with a period of validity of its own.
+#include "link/required.h"
 #include "services/workers.h"
 #include "tam/civil_time.h"
 #include "tam/record_exchange.h"
@@ -48,6 +49,10 @@ VEL_STATUS tam_get_validate_recordHnd(VEL_HANDLE hnd, uint8_t *begin_year, uint8
                                       uint8_t *begin_day, uint8_t *begin_hour, uint8_t *begin_minute,
                                       uint8_t *end_year, uint8_t *end_month, uint8_t *end_day,
                                       uint8_t *end_hour, uint8_t *end_minute) {
+  if (VEL_STATUS s = require({begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year,
+                              end_month, end_day, end_hour, end_minute});
+      s != VEL_OK)
+    return s;
   Exchange x(hnd, kGetValidity);
   VEL_STATUS s = read_record(x, kValiditySize);
   if (s != VEL_OK) return s;
@@ -65,6 +70,7 @@ VEL_STATUS tam_set_card_typeHnd(VEL_HANDLE hnd, uint8_t card_type) {
 
 // The card type reads 0 after a failure, as callers of this value have always found it.
 VEL_STATUS tam_get_card_typeHnd(VEL_HANDLE hnd, uint8_t *card_type) {
+  if (VEL_STATUS s = require({card_type}); s != VEL_OK) return s;
   *card_type = 0;
   Exchange x(hnd, kGetCardType);
   VEL_STATUS s = x.handshake();
@@ -82,6 +88,7 @@ VEL_STATUS tam_set_card_daily_durationHnd(VEL_HANDLE hnd, uint16_t duration) {
 
 // Like the card type, the daily duration reads 0 after a failure.
 VEL_STATUS tam_get_card_daily_durationHnd(VEL_HANDLE hnd, uint16_t *duration) {
+  if (VEL_STATUS s = require({duration}); s != VEL_OK) return s;
   *duration = 0;
   Exchange x(hnd, kGetDailyDuration);
   VEL_STATUS s = x.handshake();
@@ -97,6 +104,7 @@ VEL_STATUS tam_set_card_total_durationHnd(VEL_HANDLE hnd, uint32_t duration) {
 }
 
 VEL_STATUS tam_get_card_total_durationHnd(VEL_HANDLE hnd, uint32_t *duration) {
+  if (VEL_STATUS s = require({duration}); s != VEL_OK) return s;
   Exchange x(hnd, kGetTotalDuration);
   VEL_STATUS s = read_record(x, 4);
   if (s != VEL_OK) return s;
@@ -105,6 +113,7 @@ VEL_STATUS tam_get_card_total_durationHnd(VEL_HANDLE hnd, uint32_t *duration) {
 }
 
 VEL_STATUS tam_get_card_numberHnd(VEL_HANDLE hnd, uint32_t *card_number) {
+  if (VEL_STATUS s = require({card_number}); s != VEL_OK) return s;
   Exchange x(hnd, kGetCardNumber);
   VEL_STATUS s = read_record(x, 2);
   if (s != VEL_OK) return s;
@@ -117,6 +126,10 @@ VEL_STATUS tam_get_credit_and_period_validityHnd(VEL_HANDLE hnd, int32_t *credit
                                                  int32_t *begin_hour, int32_t *begin_minute,
                                                  int32_t *end_year, int32_t *end_month, int32_t *end_day,
                                                  int32_t *end_hour, int32_t *end_minute) {
+  if (VEL_STATUS s = require({credit, begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year,
+                              end_month, end_day, end_hour, end_minute});
+      s != VEL_OK)
+    return s;
   Exchange x(hnd, kGetCredit);
   VEL_STATUS s = read_record(x, kCreditReturnedSize);
   if (s != VEL_OK) return s;
@@ -144,7 +157,7 @@ VEL_STATUS tam_set_credit_and_period_validityHnd(VEL_HANDLE hnd, int32_t credit,
   if (s != VEL_OK) return s;
   if (!fits_calendar_time32(begin_year, begin_month, begin_day, begin_hour, begin_minute) ||
       !fits_calendar_time32(end_year, end_month, end_day, end_hour, end_minute))
-    return VEL_PARAMETERS_ERROR;
+    return x.abandon(VEL_PARAMETERS_ERROR);
   uint8_t record[kCreditSentSize];
   put_le32(record, static_cast<uint32_t>(credit));
   const int32_t fields[10] = {begin_year, begin_month, begin_day, begin_hour, begin_minute,

@@ -1,10 +1,13 @@
-// Own calendar arithmetic instead of mktime: mktime's range depends on the platform's time_t and
-// its time zone, so the same period of validity would be refused on one desk and accepted on
+// Own calendar arithmetic instead of mktime alone: mktime's range depends on the width of the
+// platform's time_t, so the same period of validity would be refused on one desk and accepted on
 // another. Here the normalised fields are counted in days from 1970-01-01 with the proleptic
-// Gregorian calendar, in 64 bits, so no field value can overflow the sum.
+// Gregorian calendar, in 64 bits, so no field value can overflow the sum; the local zone's offset
+// is then taken from the platform at a nearby instant that every time_t holds.
 #include "tam/civil_time.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace orvex {
 namespace {
@@ -25,6 +28,22 @@ int64_t days_to_month_start(int64_t year, int64_t month) {
   return era * 146097 + day_of_era - 719468;
 }
 
+// No zone is further than a day and a bit from UTC.
+constexpr int64_t kMostZoneOffset = 2 * 86400;
+
+// Seconds east of UTC of the local standard time around the instant whose UTC reading is
+// `as_if_utc`: the instant is moved inside the 32-bit range (away from its ends by more than any
+// offset), read as UTC fields, and those fields converted back as local standard time.
+int64_t local_offset(int64_t as_if_utc) {
+  const std::time_t near = static_cast<std::time_t>(
+      std::clamp<int64_t>(as_if_utc, kMostZoneOffset, INT32_MAX - kMostZoneOffset));
+  std::tm fields = *std::gmtime(&near);
+  fields.tm_isdst = 0;
+  const std::time_t local = std::mktime(&fields);
+  if (local == static_cast<std::time_t>(-1)) return 0;
+  return static_cast<int64_t>(near) - static_cast<int64_t>(local);
+}
+
 }  // namespace
 
 bool fits_calendar_time32(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute) {
@@ -32,7 +51,8 @@ bool fits_calendar_time32(int32_t year, int32_t month, int32_t day, int32_t hour
   const int64_t normal_year = year + floor_div(months, 12);
   const int64_t normal_month = months - floor_div(months, 12) * 12 + 1;
   const int64_t days = days_to_month_start(normal_year, normal_month) + (int64_t{day} - 1);
-  const int64_t seconds = days * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60;
+  const int64_t as_if_utc = days * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60;
+  const int64_t seconds = as_if_utc - local_offset(as_if_utc);
   return seconds >= 0 && seconds <= INT32_MAX;
 }
 

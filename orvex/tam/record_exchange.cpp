@@ -6,7 +6,7 @@ namespace orvex {
 
 VEL_STATUS send_record(Exchange &x, const uint8_t *record, uint8_t record_length) {
   const uint8_t n = x.answer_length();
-  if (n < record_length + 1) return VEL_COMMUNICATION_ERROR;
+  if (n < record_length + 1) return x.abandon(VEL_COMMUNICATION_ERROR);
   std::memcpy(x.out_block(), record, record_length);
   VEL_STATUS s = x.send_block(n);
   if (s != VEL_OK) return s;

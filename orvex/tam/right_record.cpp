@@ -3,6 +3,7 @@
 // finds the card and stores the record itself.
 #include <cstring>
 
+#include "link/required.h"
 #include "services/workers.h"
 #include "tam/record_exchange.h"
 
@@ -22,6 +23,7 @@ constexpr uint8_t kDays = 7;
 VEL_STATUS tam_set_right_recordHnd(VEL_HANDLE hnd, uint8_t record_number, uint16_t first_reader,
                                    uint16_t last_reader, uint8_t start_hour, uint8_t start_minute,
                                    uint8_t end_hour, uint8_t end_minute, const uint8_t *day_flags) {
+  if (VEL_STATUS s = require({day_flags}); s != VEL_OK) return s;
   uint8_t record[kRightRecordSize];
   put_le16(record, first_reader);
   put_le16(record + 2, last_reader);
@@ -44,6 +46,10 @@ VEL_STATUS tam_erase_right_recordHnd(VEL_HANDLE hnd, uint8_t record_number) {
 VEL_STATUS tam_get_right_recordHnd(VEL_HANDLE hnd, uint8_t record_number, uint16_t *first_reader,
                                    uint16_t *last_reader, uint8_t *start_hour, uint8_t *start_minute,
                                    uint8_t *end_hour, uint8_t *end_minute, uint8_t *day_flags) {
+  if (VEL_STATUS s =
+          require({first_reader, last_reader, start_hour, start_minute, end_hour, end_minute, day_flags});
+      s != VEL_OK)
+    return s;
   Exchange x(hnd, kGetRightRecord);
   x.set_param0(record_number);
   VEL_STATUS s = read_record(x, kRightRecordSize);

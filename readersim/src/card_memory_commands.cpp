@@ -314,12 +314,15 @@ Reply linear_read(const Request &r, ReaderState &state) {
   Prepared p = prepare(r, state, 0);
   if (p.status != 0) return refuse(p.status);
   const std::size_t length = word16(p.request, 2);
-  // This reader answers a range with one block and refuses an empty one.
-  if (length == 0 || length > kLargestAnswer) return refuse(error_code::kParametersError);
+  // This reader answers a range with one block; an empty range with a block that is its checksum
+  // alone.
+  if (length > kLargestAnswer) return refuse(error_code::kParametersError);
   std::vector<uint8_t> data(length);
   if (uint8_t s = linear_transfer(*p.card, state.stored_keys, p.request.key, word16(p.request, 0), data, {}))
     return refuse(s);
-  return Reply::response(0, 0, std::move(data));
+  Reply reply = Reply::response(0, 0, std::move(data));
+  reply.empty_block = length == 0;
+  return reply;
 }
 
 // The header of a linear write names the length of its data, which must be all the block carries.

@@ -9,15 +9,15 @@ READERSIM_COMMAND_FAMILIES(READERSIM_DECLARE_FAMILY)
 #undef READERSIM_DECLARE_FAMILY
 
 Reply Reply::response(uint8_t v0, uint8_t v1, std::vector<uint8_t> block) {
-  return Reply{Kind::kResponse, 0, 0, v0, v1, std::move(block)};
+  return Reply{Kind::kResponse, 0, 0, v0, v1, std::move(block), false};
 }
 
 Reply Reply::acknowledge(uint8_t block_length) {
-  return Reply{Kind::kAcknowledgement, block_length, 0, 0, 0, {}};
+  return Reply{Kind::kAcknowledgement, block_length, 0, 0, 0, {}, false};
 }
 
 Reply Reply::failure(uint8_t code, std::vector<uint8_t> block) {
-  return Reply{Kind::kError, 0, code, 0, 0, std::move(block)};
+  return Reply{Kind::kError, 0, code, 0, 0, std::move(block), false};
 }
 
 void CommandTable::add(uint8_t code, Execute execute, Acknowledge acknowledge) {

@@ -177,7 +177,7 @@ std::string card(const Words &words, Reader &reader) {
        beside ? "add <type-hex> <uid-hex> | add <type-hex>:<uid-hex>"
               : "card <type-hex> <uid-hex> | card <type-hex>:<uid-hex>");
   std::string text(words[1]);
-  if (words.size() == 3) text += ":" + std::string(words[2]);
+  if (words.size() == 3) text.append(":").append(words[2]);
   try {
     Card laid = parse_card(text);
     text = describe(laid);

@@ -101,7 +101,8 @@ void Reader::on_block(std::span<const uint8_t> block) {
 void Reader::send(const Reply &reply, uint8_t code) {
   if (reply.block.size() + 1 > kMaxBlockSize)
     throw std::logic_error("an answer block holds at most 254 data bytes");
-  const auto block_length = static_cast<uint8_t>(reply.block.empty() ? 0 : reply.block.size() + 1);
+  const bool has_block = !reply.block.empty() || reply.empty_block;
+  const auto block_length = static_cast<uint8_t>(has_block ? reply.block.size() + 1 : 0);
   Frame frame;
   switch (reply.kind) {
     case Reply::Kind::kAcknowledgement:
@@ -115,7 +116,7 @@ void Reader::send(const Reply &reply, uint8_t code) {
       break;
   }
   std::vector<uint8_t> answer(frame.begin(), frame.end());
-  if (!reply.block.empty()) {
+  if (has_block) {
     auto block = make_block(reply.block);
     answer.insert(answer.end(), block.begin(), block.end());
   }

@@ -166,6 +166,11 @@ TEST_F(CardSim, LinearTransfersAcrossSectorsAndChunks) {
   // The 1K space ends at 752; a range past it is refused and nothing is moved.
   EXPECT_EQ(LinearReadM(h, back.data(), 740, 20, &done, AUTH1A, 0), VEL_MAX_ADDRESS_EXCEEDED);
   EXPECT_EQ(done, 0);
+
+  // An empty range is answered with an empty block, as a reader does.
+  done = 0xEEEE;
+  EXPECT_EQ(LinearReadM(h, back.data(), 20, 0, &done, AUTH1A, 0), VEL_OK);
+  EXPECT_EQ(done, 0);
 }
 
 TEST_F(CardSim, LinearSpaceOfA4KCardReachesTheLargeSectors) {

@@ -172,19 +172,28 @@ TEST_F(CardWire, FramesAndBlocksOfEveryCommandKind) {
   }
 }
 
-// Writes go out as the address part (header and key), the data and the checksum byte, each with
-// its own driver write; a read request as one block.
-TEST_F(CardWire, WritesSendAddressDataAndChecksumSeparately) {
+// A reader drops a block whose bytes come with a pause between them, so every block goes out in
+// one driver write, the address part, key, data and checksum of a write included.
+TEST_F(CardWire, EveryBlockGoesOutInOneWrite) {
   const Bytes block16 = counting(16);
+  const Bytes data200 = counting(200);
+  uint8_t data[16];
+  uint16_t done = 0;
   dd::queue(ack(0x17, 27) + response(0x17));
   ASSERT_EQ(BlockWrite_PKM(h, block16.data(), 4, AUTH1A, kKey), VEL_OK);
+  dd::queue(ack(0x1E, 9) + response(0x1E));
+  ASSERT_EQ(ValueBlockWriteM(h, -1, 5, 6, AUTH1A, 0), VEL_OK);
+  dd::queue(ack(0x15, 189) + response(0x15) + ack(0x15, 33) + response(0x15));
+  ASSERT_EQ(LinearWrite_PKM(h, data200.data(), 0, 200, &done, AUTH1B, kKey), VEL_OK);
   dd::queue(ack(0x16, 5) + response(0x16, 17) + sealed(block16));
-  uint8_t data[16];
   ASSERT_EQ(BlockReadM(h, data, 4, AUTH1A, 0), VEL_OK);
   const auto s = sent();
-  ASSERT_EQ(s.size(), 2u);
-  EXPECT_EQ(s[0].block_writes, 3u);
-  EXPECT_EQ(s[1].block_writes, 1u);
+  ASSERT_EQ(s.size(), 5u);
+  for (const Sent &exchange : s) {
+    EXPECT_EQ(exchange.frame.size(), 7u);
+    EXPECT_EQ(exchange.block_writes, 1u);
+  }
+  EXPECT_EQ(s[0].block, sealed(Bytes{4, 0, 0, 0} + kKeyBytes + block16));
 }
 
 TEST_F(CardWire, BlockReadDeliversDataOnlyWhenWhole) {
@@ -361,6 +370,48 @@ TEST_F(CardWire, ValueReadAnswers) {
     EXPECT_EQ(ValueBlockReadM(h, &value, &address, 6, AUTH1A, 0), c.status) << c.name;
     EXPECT_EQ(value, 77) << c.name;
     EXPECT_EQ(address, 0xEE) << c.name;
+  }
+}
+
+// Only the final answer of a read may carry 115 with data behind it: an error frame as the first
+// answer, 115 included, ends every block and value read at once with the reader's code, nothing
+// further sent and the outputs untouched, whatever the frame's byte 3 announces.
+TEST_F(CardWire, FirstAnswerErrorEndsEveryReadAtOnce) {
+  uint8_t data[16];
+  int32_t value = 0;
+  uint8_t address = 0;
+  struct Read {
+    const char *name;
+    uint8_t data_length;
+    std::function<VEL_STATUS(VEL_HANDLE)> call;
+  } reads[] = {
+      {"BlockRead", 16, [&](VEL_HANDLE x) { return BlockReadM(x, data, 4, AUTH1A, 0); }},
+      {"BlockRead_AKM1", 16, [&](VEL_HANDLE x) { return BlockRead_AKM1M(x, data, 4, AUTH1A); }},
+      {"BlockInSectorRead_AKM2", 16, [&](VEL_HANDLE x) { return BlockInSectorRead_AKM2M(x, data, 1, 0, AUTH1B); }},
+      {"BlockInSectorRead_PK", 16, [&](VEL_HANDLE x) { return BlockInSectorRead_PKM(x, data, 1, 0, AUTH1A, kKey); }},
+      {"ValueBlockRead", 4, [&](VEL_HANDLE x) { return ValueBlockReadM(x, &value, &address, 6, AUTH1A, 2); }},
+      {"ValueBlockRead_PK", 4, [&](VEL_HANDLE x) { return ValueBlockRead_PKM(x, &value, &address, 6, AUTH1A, kKey); }},
+      {"ValueBlockInSectorRead_AKM1", 4,
+       [&](VEL_HANDLE x) { return ValueBlockInSectorRead_AKM1M(x, &value, &address, 1, 2, AUTH1B); }},
+      {"ValueBlockInSectorRead_AKM2", 4,
+       [&](VEL_HANDLE x) { return ValueBlockInSectorRead_AKM2M(x, &value, &address, 1, 2, AUTH1A); }},
+  };
+  for (const auto &r : reads) {
+    for (const uint8_t announced : {uint8_t{0}, uint8_t(r.data_length + 1)}) {
+      reopen();
+      std::memset(data, 0xEE, sizeof data);
+      value = 77;
+      address = 0xEE;
+      const Bytes behind = announced == 0 ? Bytes{} : sealed(counting(r.data_length, 0x40));
+      dd::queue(sealed({0xEC, 0x73, 0xCE, announced, 0, 0}) + behind);
+      EXPECT_EQ(r.call(h), VEL_VALUE_BLOCK_ADDR_INVALID) << r.name << " announcing " << int(announced);
+      const auto s = sent();
+      ASSERT_EQ(s.size(), 1u) << r.name;
+      EXPECT_TRUE(s[0].block.empty()) << r.name << ": something sent after the first answer";
+      EXPECT_EQ(Bytes(data, data + 16), Bytes(16, 0xEE)) << r.name;
+      EXPECT_EQ(value, 77) << r.name;
+      EXPECT_EQ(address, 0xEE) << r.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "ftd2xx.h"
 
@@ -14,13 +15,17 @@ namespace {
 struct Port {
   uint32_t device;
   uint32_t baud_rate = 9600;
+  uint32_t read_timeout_ms = 1500;
   bool open = true;
 };
 
 struct State {
   uint32_t device_count = 0;
   std::map<uint32_t, std::pair<std::string, std::string>> strings;
+  std::deque<uint8_t> held;  // queued by a test, sent at the next write
   std::deque<uint8_t> pending;
+  std::deque<std::pair<Clock::time_point, Bytes>> scheduled;  // in order of arrival
+  std::deque<uint8_t> arrived;
   Responder responder;
   std::map<std::string, uint32_t> failures;
   std::set<uint32_t> failing_opens;
@@ -48,6 +53,15 @@ bool take_failure(const char *name, uint32_t *status) {
   return true;
 }
 
+// Scheduled bytes whose time has come reach the line.
+void deliver_arrived() {
+  auto &s = state().scheduled;
+  while (!s.empty() && s.front().first <= Clock::now()) {
+    state().arrived.insert(state().arrived.end(), s.front().second.begin(), s.front().second.end());
+    s.pop_front();
+  }
+}
+
 Port *port(void *handle) {
   auto it = state().ports.find(handle);
   return it == state().ports.end() || !it->second.open ? nullptr : &it->second;
@@ -60,10 +74,20 @@ void set_device_count(uint32_t count) { state().device_count = count; }
 void set_device_strings(uint32_t index, const std::string &serial, const std::string &description) {
   state().strings[index] = {serial, description};
 }
-void queue(const Bytes &bytes) { state().pending.insert(state().pending.end(), bytes.begin(), bytes.end()); }
+void queue(const Bytes &bytes) { state().held.insert(state().held.end(), bytes.begin(), bytes.end()); }
+void queue_after(std::chrono::milliseconds delay, const Bytes &bytes) {
+  auto &s = state().scheduled;
+  const Clock::time_point at = Clock::now() + delay;
+  auto later = std::find_if(s.begin(), s.end(), [&](const auto &item) { return item.first > at; });
+  s.insert(later, {at, bytes});
+}
 void set_responder(Responder responder) { state().responder = std::move(responder); }
 void fail_next(const std::string &name, uint32_t status) { state().failures[name] = status; }
 void fail_open(uint32_t device) { state().failing_opens.insert(device); }
+size_t open_ports() {
+  return static_cast<size_t>(std::count_if(state().ports.begin(), state().ports.end(),
+                                           [](const auto &p) { return p.second.open; }));
+}
 const std::vector<Call> &calls() { return state().log; }
 std::vector<Call> calls_named(const std::string &name) {
   std::vector<Call> out;
@@ -114,6 +138,9 @@ DOUBLE_EXPORT FT_STATUS FT_Open(int32_t index, FT_HANDLE *handle) {
   if (index < 0 || static_cast<uint32_t>(index) >= state().device_count ||
       state().failing_opens.count(static_cast<uint32_t>(index)))
     return FT_DEVICE_NOT_FOUND;
+  // Like a port, a device is open through one handle at a time.
+  for (const auto &[other, port] : state().ports)
+    if (port.open && port.device == static_cast<uint32_t>(index)) return FT_DEVICE_NOT_OPENED;
   void *h = reinterpret_cast<void *>(state().next_handle++);
   state().ports[h] = Port{static_cast<uint32_t>(index)};
   *handle = h;
@@ -131,9 +158,23 @@ DOUBLE_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, 
   record("FT_Read", handle, {count});
   HANDLE_PROLOGUE("FT_Read", handle);
   auto &pending = state().pending;
-  const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(pending.size()));
-  std::copy_n(pending.begin(), n, static_cast<uint8_t *>(buffer));
-  pending.erase(pending.begin(), pending.begin() + n);
+  auto &arrived = state().arrived;
+  // Waits only while bytes are still on their way; a read with nothing scheduled returns at once.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(p->read_timeout_ms);
+  for (;;) {
+    deliver_arrived();
+    const auto &scheduled = state().scheduled;
+    if (pending.size() + arrived.size() >= count || scheduled.empty() || Clock::now() >= deadline) break;
+    std::this_thread::sleep_until(std::min(scheduled.front().first, deadline));
+  }
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint32_t n = 0;
+  for (auto *from : {&pending, &arrived}) {
+    const uint32_t take = std::min<uint32_t>(count - n, static_cast<uint32_t>(from->size()));
+    std::copy_n(from->begin(), take, out + n);
+    from->erase(from->begin(), from->begin() + take);
+    n += take;
+  }
   *done = n;
   return FT_OK;
 }
@@ -143,7 +184,13 @@ DOUBLE_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void *buffer, uint32_t count,
   record("FT_Write", handle, {count}, Bytes(bytes, bytes + count));
   HANDLE_PROLOGUE("FT_Write", handle);
   *done = count;
-  if (state().responder) queue(state().responder(Bytes(bytes, bytes + count), p->device, p->baud_rate));
+  auto &s = state();
+  s.pending.insert(s.pending.end(), s.held.begin(), s.held.end());
+  s.held.clear();
+  if (s.responder) {
+    const Bytes answer = s.responder(Bytes(bytes, bytes + count), p->device, p->baud_rate);
+    s.pending.insert(s.pending.end(), answer.begin(), answer.end());
+  }
   return FT_OK;
 }
 
@@ -157,7 +204,17 @@ DOUBLE_EXPORT FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t baud_rate) {
 DOUBLE_EXPORT FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
   record("FT_Purge", handle, {mask});
   HANDLE_PROLOGUE("FT_Purge", handle);
-  // Answers a test queued by hand stay; a purge only discards what a responder has not made yet.
+  // Answers a test queued by hand stay; bytes that arrived late on the line are discarded.
+  (void)p;
+  deliver_arrived();
+  state().arrived.clear();
+  return FT_OK;
+}
+
+DOUBLE_EXPORT FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t read_ms, uint32_t write_ms) {
+  record("FT_SetTimeouts", handle, {read_ms, write_ms});
+  HANDLE_PROLOGUE("FT_SetTimeouts", handle);
+  p->read_timeout_ms = read_ms;
   return FT_OK;
 }
 
@@ -172,7 +229,6 @@ DOUBLE_EXPORT FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
 SIMPLE_CALL(FT_SetDataCharacteristics, (FT_HANDLE handle, uint8_t bits, uint8_t stop, uint8_t parity), bits, stop,
             parity)
 SIMPLE_CALL(FT_SetFlowControl, (FT_HANDLE handle, uint16_t flow, uint8_t xon, uint8_t xoff), flow, xon, xoff)
-SIMPLE_CALL(FT_SetTimeouts, (FT_HANDLE handle, uint32_t read_ms, uint32_t write_ms), read_ms, write_ms)
 SIMPLE_CALL(FT_SetLatencyTimer, (FT_HANDLE handle, uint8_t latency), latency)
 SIMPLE_CALL(FT_SetBitMode, (FT_HANDLE handle, uint8_t mask, uint8_t mode), mask, mode)
 SIMPLE_CALL(FT_ResetDevice, (FT_HANDLE handle))

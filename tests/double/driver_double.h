@@ -27,16 +27,23 @@ void reset();
 void set_device_count(uint32_t count);
 void set_device_strings(uint32_t index, const std::string &serial, const std::string &description);
 
-// Bytes the device will deliver to reads, in order; a read asking for more gets a short count.
+// Bytes the device will deliver to reads, in order, as the answer to the host's next write (a
+// reader answers a command): reads before that write find nothing of them. A read asking for more
+// than there is gets a short count. A purge leaves them in place.
 void queue(const Bytes &bytes);
+// Bytes that reach the line only after `delay`, as a slow reader's answer does: until then a read
+// waits for them up to the read timeout set on the port; once arrived, a purge discards them.
+void queue_after(std::chrono::milliseconds delay, const Bytes &bytes);
 // Called for every FT_Write with the bytes written and the handle's device index and baud rate;
 // whatever it returns is queued for reading.
 using Responder = std::function<Bytes(const Bytes &written, uint32_t device, uint32_t baud_rate)>;
 void set_responder(Responder responder);
 // The next call of this name (e.g. "FT_Write") fails with the given driver status.
 void fail_next(const std::string &name, uint32_t status);
-// FT_Open of this device fails.
+// FT_Open of this device fails. A device already open through another handle refuses FT_Open too.
 void fail_open(uint32_t device);
+// Ports opened and not closed.
+size_t open_ports();
 
 const std::vector<Call> &calls();
 std::vector<Call> calls_named(const std::string &name);

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ftd2xx.h"
+#include "serial_port.h"
 #include "tty_termios2.h"
 
 namespace {
@@ -121,6 +123,37 @@ TEST_F(PtyPort, ConfiguresAsTheReaderLibraryDoes) {
   EXPECT_EQ(FT_SetDataCharacteristics(handle_, 8, 0, 3), FT_INVALID_PARAMETER);
   EXPECT_EQ(FT_SetFlowControl(handle_, 0x0400, 0x11, 0x13), FT_INVALID_PARAMETER);
   EXPECT_EQ(FT_SetBitMode(handle_, 0xFF, 1), FT_INVALID_PARAMETER);
+}
+
+// A port whose latency timer can be set neither through sysfs nor through the serial-core flag has
+// failed its set-up; a port that has no timer at all (a pseudo-terminal named by the operator)
+// has nothing to set.
+TEST_F(PtyPort, LatencyTimerThatCannotBeSetIsAFailure) {
+  using orvex::ftd2xx::PortInfo;
+  using orvex::ftd2xx::SerialPort;
+  std::unique_ptr<SerialPort> port;
+  PortInfo unwritable{slave_, "", "", "/proc/orvex-no-such-dir/latency_timer"};
+  ASSERT_EQ(SerialPort::open(unwritable, port), FT_OK);
+  EXPECT_EQ(port->set_latency_timer(2), FT_IO_ERROR);
+  port.reset();
+  ASSERT_EQ(SerialPort::open(PortInfo{slave_, "", "", ""}, port), FT_OK);
+  EXPECT_EQ(port->set_latency_timer(2), FT_OK);
+}
+
+// One port named twice (through a symbolic link, or a path through "..") is listed once.
+TEST_F(PtyPort, PortNamedTwiceIsListedOnce) {
+  uint32_t alone = 0;
+  ASSERT_EQ(FT_ListDevices(&alone, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+  const std::string link = ::testing::TempDir() + "orvex-pty-link-" + std::to_string(getpid());
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(slave_.c_str(), link.c_str()), 0);
+  const std::string dotted = "/dev/../dev/pts/" + slave_.substr(slave_.rfind('/') + 1);
+  const std::string named = slave_ + ":" + link + ":" + dotted;
+  ASSERT_EQ(setenv("ORVEX_SERIAL_PORTS", named.c_str(), 1), 0);
+  uint32_t count = 0;
+  EXPECT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+  EXPECT_EQ(count, alone);
+  unlink(link.c_str());
 }
 
 TEST_F(PtyPort, Termios2SetsTheReaderSpeedsExactly) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +217,31 @@ TEST_F(VirtualDevices, UnregisterWaitsForARunningCallback) {
   unregistered.wait();
   EXPECT_TRUE(gate.returned);
   reader.join();
+  EXPECT_EQ(FT_Close(h), FT_OK);
+}
+
+// A callback that throws fails its call, and the device can still be unregistered: the call no
+// longer counts as running once it has left.
+TEST_F(VirtualDevices, ThrowingCallbackFailsItsCallAndLeavesUnregisterFree) {
+  FTV_DEVICE d{};
+  d.read = [](void *, uint8_t *, uint32_t, uint32_t, uint32_t *) -> FT_STATUS {
+    throw std::runtime_error("device model failed");
+  };
+  int id = FTV_Register(&d);
+  FT_HANDLE h = nullptr;
+  ASSERT_EQ(FT_Open(0, &h), FT_OK);
+  uint8_t b[1];
+  uint32_t done = 7;
+  EXPECT_EQ(FT_Read(h, b, 1, &done), FT_IO_ERROR);
+  EXPECT_EQ(done, 0u);
+  // Run on a thread of its own, left behind if it hangs, so that a failure cannot hang the test.
+  auto unregistered = std::make_shared<std::promise<void>>();
+  auto finished = unregistered->get_future();
+  std::thread([id, unregistered] {
+    FTV_Unregister(id);
+    unregistered->set_value();
+  }).detach();
+  EXPECT_EQ(finished.wait_for(std::chrono::seconds(2)), std::future_status::ready);
   EXPECT_EQ(FT_Close(h), FT_OK);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orvex/orvex.h"
+#include "open_descriptors.h"
 #include "simulator_process.h"
 
 TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
@@ -34,6 +35,34 @@ TEST(PseudoTerminal, OpenIdentifyAndSeeTheCard) {
   ASSERT_EQ(ReaderOpen(), VEL_OK);
   EXPECT_EQ(GetReaderType(&type), VEL_OK);
   EXPECT_EQ(ReaderClose(), VEL_OK);
+}
+
+// Reopening over a live record, opening the implicit reader over a handle from ReaderOpenM and
+// rebuilding the list with a listed reader open never drop a port: the descriptor count comes back
+// to its start, and the reader can be opened again every time.
+TEST(PseudoTerminal, ReopenAndRebuildLeaveNoPortOpen) {
+  SimulatorProcess sim(READERSIM_EXECUTABLE);
+  setenv("ORVEX_SERIAL_PORTS", sim.port().c_str(), 1);
+  const size_t start = open_descriptors();
+  VEL_HANDLE first = nullptr, second = nullptr;
+  ASSERT_EQ(ReaderOpenM(&first), VEL_OK);
+  ASSERT_EQ(ReaderOpenM(&second), VEL_OK);
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  EXPECT_EQ(ReaderClose(), VEL_OK);
+  EXPECT_EQ(open_descriptors(), start);
+
+  uint32_t count = 0;
+  ASSERT_EQ(ReaderList_UpdateAndGetCount(&count), VEL_OK);
+  ASSERT_EQ(count, 1u);
+  VEL_HANDLE listed = nullptr;
+  ASSERT_EQ(ReaderList_OpenByIndex(0, &listed), VEL_OK);
+  ASSERT_EQ(ReaderList_UpdateAndGetCount(&count), VEL_OK);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(open_descriptors(), start);
+  ASSERT_EQ(ReaderOpenM(&first), VEL_OK);
+  EXPECT_EQ(ReaderCloseM(first), VEL_OK);
+  EXPECT_EQ(open_descriptors(), start);
 }
 
 // orvex-probe names every card in the field when there are several, and leaves anticollision off.

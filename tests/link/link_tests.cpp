@@ -116,6 +116,9 @@ TEST(Answers, DriverFailuresAreFoldedIntoA0) {
   uint8_t type = 0;
   dd::fail_next("FT_Write", 4);
   EXPECT_EQ(GetKestraCardTypeM(h, &type), 0xA4u);
+  // The failed write left the line unsettled: a clean exchange settles it first.
+  dd::queue(response(0x3C, 0, 0x21));
+  EXPECT_EQ(GetKestraCardTypeM(h, &type), VEL_OK);
   dd::fail_next("FT_Read", 18);  // ORed, not added: 0xA0 | 0x12
   EXPECT_EQ(GetKestraCardTypeM(h, &type), 0xB2u);
   ReaderCloseM(h);
@@ -189,6 +192,7 @@ TEST_F(Blocks, BrokenCardAnswersLeaveOutputsAlone) {
       {"UID size 11", response(0x2C, 12, 0x21, 11) + sealed({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), VEL_BUFFER_OVERFLOW},
       {"no block", response(0x2C, 0, 0x21, 4), VEL_COMMUNICATION_ERROR},
       {"UID longer than its block", response(0x2C, 5, 0x21, 7) + sealed({1, 2, 3, 4}), VEL_COMMUNICATION_ERROR},
+      {"UID size 0", response(0x2C, 5, 0x21, 0) + sealed({1, 2, 3, 4}), VEL_COMMUNICATION_ERROR},
       {"block checksum", response(0x2C, 5, 0x21, 4) + Bytes{1, 2, 3, 4, 0}, VEL_COMMUNICATION_ERROR},
       {"no card", error(0x08), VEL_NO_CARD},
   };
@@ -235,5 +239,48 @@ TEST(Library, StatusTextVersionAndErrorStore) {
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(buffer[0], 9);
   EXPECT_EQ(ReaderSoftRestartM(nullptr), VEL_OK);
-  EXPECT_EQ(GetReaderTypeM(nullptr, nullptr), VEL_DEVICE_WRONG_HANDLE);
+  uint32_t type = 0;
+  EXPECT_EQ(GetReaderTypeM(nullptr, &type), VEL_DEVICE_WRONG_HANDLE);
+}
+
+// A reader whose answer comes after the 1.5 s time-out: the call that gave up on it fails, and the
+// next command waits for the line to fall quiet first, so the late answer is dropped and never
+// returned as the next command's own (a polling loop would otherwise report it as a success).
+TEST(LateAnswer, IsDroppedNotTakenByTheNextCommand) {
+  using std::chrono::milliseconds;
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
+  auto type_answered_after = [](milliseconds delay, Bytes type) {
+    return [=](const Bytes &w, uint32_t, uint32_t) -> Bytes {
+      if (w.size() == 7 && w[1] == 0x10) dd::queue_after(delay, response(0x10, 5) + sealed(type));
+      return {};
+    };
+  };
+  dd::set_responder(type_answered_after(milliseconds(1600), {0x11, 0x11, 0x11, 0x11}));
+  uint32_t type = 0;
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_COMMUNICATION_BREAK);
+  dd::set_responder(type_answered_after(milliseconds(150), {0x22, 0x22, 0x22, 0x22}));
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_OK);
+  EXPECT_EQ(type, 0x22222222u);
+  // The wait is bounded and the line's time limits are back as set at opening.
+  const auto timeouts = dd::calls_named("FT_SetTimeouts");
+  ASSERT_FALSE(timeouts.empty());
+  EXPECT_EQ(timeouts.back().args, (std::vector<uint32_t>{1500, 1000}));
+  EXPECT_EQ(wire::check_purge_and_pause_before_frames(dd::calls()), 4u);
+  ReaderCloseM(h);
+}
+
+// After a clean failure (the reader's own error frame) nothing is waited for.
+TEST(LateAnswer, ReaderRefusalLeavesTheLineSettled) {
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
+  const size_t before = dd::calls_named("FT_SetTimeouts").size();
+  uint8_t type = 0;
+  dd::queue(error(0x08));
+  EXPECT_EQ(GetKestraCardTypeM(h, &type), VEL_NO_CARD);
+  dd::queue(response(0x3C, 0, 0x21));
+  EXPECT_EQ(GetKestraCardTypeM(h, &type), VEL_OK);
+  EXPECT_EQ(type, 0x21);
+  EXPECT_EQ(dd::calls_named("FT_SetTimeouts").size(), before);
+  ReaderCloseM(h);
 }

@@ -226,3 +226,45 @@ TEST(Open, FailedReopenDoesNotCloseAStaleHandle) {
   EXPECT_EQ(closes, 1u);
   EXPECT_EQ(ReaderClose(), VEL_READER_PORT_NOT_OPENED);
 }
+
+// No driver handle is dropped while open: a record that is reused or rewritten gives up its port
+// first, an earlier handle to it then shows the record's new state, and after any sequence of
+// opens, rebuilds and closes no port is left open.
+TEST(Reopen, NoPortIsLeftOpenOrLockedOut) {
+  fresh(2, reader_at(250000));
+  VEL_HANDLE first = nullptr, second = nullptr;
+  ASSERT_EQ(ReaderOpenM(&first), VEL_OK);
+  ASSERT_EQ(ReaderOpenM(&second), VEL_OK);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(dd::open_ports(), 1u);
+
+  // The implicit reader opens through the same record and takes the port over from it.
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 1u);
+  uint32_t type = 0;
+  EXPECT_EQ(GetReaderTypeM(first, &type), 0xA1u);
+  EXPECT_EQ(GetReaderType(&type), VEL_OK);
+  ASSERT_EQ(ReaderOpen(), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 1u);
+  ASSERT_EQ(ReaderClose(), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 0u);
+
+  // Listed readers still open when the list is rebuilt are closed first and listed again.
+  uint32_t count = 0;
+  ASSERT_EQ(ReaderList_UpdateAndGetCount(&count), VEL_OK);
+  ASSERT_EQ(count, 2u);
+  VEL_HANDLE listed[2] = {};
+  ASSERT_EQ(ReaderList_OpenByIndex(0, &listed[0]), VEL_OK);
+  ASSERT_EQ(ReaderList_OpenByIndex(1, &listed[1]), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 2u);
+  ASSERT_EQ(ReaderList_UpdateAndGetCount(&count), VEL_OK);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(dd::open_ports(), 0u);
+  EXPECT_EQ(GetReaderTypeM(listed[0], &type), 0xA1u);
+  ASSERT_EQ(ReaderList_OpenByIndex(1, &listed[1]), VEL_OK);
+  ASSERT_EQ(ReaderOpenM(&first), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 2u);
+  EXPECT_EQ(ReaderCloseM(first), VEL_OK);
+  EXPECT_EQ(ReaderCloseM(listed[1]), VEL_OK);
+  EXPECT_EQ(dd::open_ports(), 0u);
+}

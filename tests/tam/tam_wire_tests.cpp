@@ -2,9 +2,13 @@
 // on the wire, the decoding of the reader's blocks, and the answers that fail.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "orvex/orvex.h"
 #include "wire.h"
@@ -35,6 +39,31 @@ class Tam : public ::testing::Test {
 };
 
 const uint8_t kWorkdays[7] = {1, 1, 1, 1, 1, 0, 0};
+
+// The process's local time zone for the life of one object (a POSIX zone string needs no zone
+// database).
+class LocalZone {
+ public:
+  explicit LocalZone(const char *zone) {
+    if (const char *was = getenv("TZ")) saved_ = was;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (saved_.empty())
+      unsetenv("TZ");
+    else
+      setenv("TZ", saved_.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  std::string saved_;
+};
+
+struct Date {
+  int32_t y, mo, d, h, mi;
+};
 
 }  // namespace
 
@@ -216,9 +245,7 @@ TEST_F(Tam, CardValuesDecode) {
 // 1970-01-01 00:00:00 .. 2038-01-19 03:14:07 (after normalising) ends the call with status 15 and
 // no block; everything else is sent with its fields unchanged.
 TEST_F(Tam, CreditPeriodDateCheck) {
-  struct Date {
-    int32_t y, mo, d, h, mi;
-  };
+  const LocalZone utc("UTC0");
   const Date ok{2015, 3, 1, 8, 0};
   struct Case {
     const char *name;
@@ -263,6 +290,42 @@ TEST_F(Tam, CreditPeriodDateCheck) {
               (Bytes{uint8_t(b.y + 48), uint8_t(b.mo), uint8_t(b.d), uint8_t(b.h), uint8_t(b.mi),
                      uint8_t(e.y + 48), uint8_t(e.mo), uint8_t(e.d), uint8_t(e.h), uint8_t(e.mi)}))
         << c.name;
+  }
+}
+
+// The fields are local time: the accepted range is 1970-01-01 00:00:00 .. 2038-01-19 03:14:07 UTC
+// seen from the desk's zone, the same on every platform. Belgrade (UTC+1) refuses 1970-01-01 00:30
+// and accepts 2038-01-19 03:30; a zone west of UTC accepts the last evening of 1969.
+TEST_F(Tam, CreditPeriodDateCheckInLocalTime) {
+  const Date ok{2015, 3, 1, 8, 0};
+  struct Case {
+    const char *zone;
+    Date date;
+    VEL_STATUS status;
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1970, 1, 1, 0, 30}, VEL_PARAMETERS_ERROR},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1970, 1, 1, 0, 59}, VEL_PARAMETERS_ERROR},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1970, 1, 1, 1, 0}, VEL_OK},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {2038, 1, 19, 3, 30}, VEL_OK},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {2038, 1, 19, 4, 14}, VEL_OK},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {2038, 1, 19, 4, 15}, VEL_PARAMETERS_ERROR},
+      {"EST5EDT,M3.2.0,M11.1.0", {1969, 12, 31, 19, 0}, VEL_OK},
+      {"EST5EDT,M3.2.0,M11.1.0", {1969, 12, 31, 18, 59}, VEL_PARAMETERS_ERROR},
+      {"EST5EDT,M3.2.0,M11.1.0", {2038, 1, 18, 22, 14}, VEL_OK},
+      {"EST5EDT,M3.2.0,M11.1.0", {2038, 1, 18, 22, 15}, VEL_PARAMETERS_ERROR},
+  };
+  for (const auto &c : cases) {
+    const LocalZone zone(c.zone);
+    for (bool as_begin : {true, false}) {
+      TearDown();
+      SetUp();
+      dd::queue(ack(0x5C, 15) + response(0x5C));
+      const Date &b = as_begin ? c.date : ok, &e = as_begin ? ok : c.date;
+      EXPECT_EQ(tam_set_credit_and_period_validityM(h, 5, b.y, b.mo, b.d, b.h, b.mi, e.y, e.mo, e.d, e.h, e.mi),
+                c.status)
+          << c.zone << " " << c.date.y << "-" << c.date.mo << "-" << c.date.d << " " << c.date.h << ":"
+          << c.date.mi;
+    }
   }
 }
 

@@ -86,13 +86,23 @@ extern "C" {
   X(VEL_DEVICE_ALREADY_OPENED, 0x102)                   \
   X(VEL_DEVICE_ALREADY_CLOSED, 0x103)
 
+/* MAX_VEL_STATUS, all ones, answers the one call that is not supported. A C enumerator must fit an
+ * int, so in C it is a constant of the status type; C++ keeps it in the enumeration, which is then
+ * 32 bits unsigned. */
 #define ORVEX_STATUS_ENUMERATOR(name, value) name = value,
 typedef enum VEL_STATUS_ENUM {
-  ORVEX_STATUS_TABLE(ORVEX_STATUS_ENUMERATOR) MAX_VEL_STATUS = 0xFFFFFFFFu
+  ORVEX_STATUS_TABLE(ORVEX_STATUS_ENUMERATOR)
+#ifdef __cplusplus
+  MAX_VEL_STATUS = 0xFFFFFFFFu
+#endif
 } VEL_STATUS_ENUM;
 #undef ORVEX_STATUS_ENUMERATOR
 
 typedef uint32_t VEL_STATUS;
+
+#ifndef __cplusplus
+#define MAX_VEL_STATUS ((VEL_STATUS)0xFFFFFFFFu)
+#endif
 
 /* A reader record kept in the library's static storage; callers never free it. */
 typedef struct orvex_reader_record *VEL_HANDLE;

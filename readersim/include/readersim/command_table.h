@@ -31,6 +31,7 @@ struct Reply {
   uint8_t v0 = 0;
   uint8_t v1 = 0;
   std::vector<uint8_t> block;  // response (or error 0x73): data of the block sent after the frame
+  bool empty_block = false;    // a block with no data (its checksum alone) follows all the same
 
   static Reply response(uint8_t v0 = 0, uint8_t v1 = 0, std::vector<uint8_t> block = {});
   static Reply acknowledge(uint8_t block_length);
