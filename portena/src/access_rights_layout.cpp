@@ -77,6 +77,7 @@ void TfrmAccessRights::buildFrame() {
   row->addWidget(pnlMeni);
   row->addWidget(pnlContainer, 1);
   setCentralWidget(client);
+  fit_preview_grid(preview.stgPreview);
 
   stbStatBar = new PanelStatusBar(QStringLiteral("stbStatBar"), {150, 100, 200, 0});
   stbStatBar->setFixedHeight(23);

@@ -10,12 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "access_rights_window.h"
+#include "date_picker.h"
 #include "form_helpers.h"
-#include "locale_formats.h"
+#include "right_record.h"
 
 namespace portena {
 namespace {
@@ -45,20 +48,8 @@ QLineEdit *read_only_field(const char *name) {
   return field;
 }
 
-// Day, month and year with the system's date separator.
-QString system_date_format() {
-  return QStringLiteral("dd%1MM%1yyyy").arg(date_separator());
-}
-
-// A picker with no date shows "NULL": its null state is its minimum date.
 QDateEdit *date_picker(const char *name) {
-  auto *picker = named<QDateEdit>(name);
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat(system_date_format());
-  picker->setMinimumDate(QDate(100, 1, 1));
-  picker->setSpecialValueText(QStringLiteral("NULL"));
-  picker->setDate(picker->minimumDate());
-  return picker;
+  return named<DatePicker>(name);
 }
 
 QPushButton *button(const char *name, const QString &text, const QString &hint = {}) {
@@ -68,7 +59,38 @@ QPushButton *button(const char *name, const QString &text, const QString &hint =
   return push;
 }
 
+const char *const kHeadings[] = {"Broj Prava", "Prvi", "Zadnji", "PS", "KS", "PM", "KM",
+                                 "1",          "2",    "3",      "4",  "5",  "6",  "7"};
+
+// What a column holds besides its heading: right numbers, reader numbers, hours and minutes, the
+// day mark; the widest of each kind.
+QStringList widest_texts(int column) {
+  if (column == 0) return {QStringLiteral("9")};
+  if (column <= 2) return {QStringLiteral("65520"), QStringLiteral("-15")};
+  if (column <= 6) return {QStringLiteral("23"), QStringLiteral("59")};
+  return {QString(QChar(kDayMark))};
+}
+
 }  // namespace
+
+// Each column is as wide as given, or wider where the widest text it can hold needs it.
+void fit_preview_grid(QTableWidget *grid) {
+  static const int kWidths[] = {74, 41, 50, 30, 31, 32, 40, 24, 22, 20, 20, 20, 20, 21};
+  const QFontMetrics metrics(grid->font());
+  // The cell's text margin on each side, as the item delegate draws it.
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  int grid_width = 2 * grid->frameWidth();
+  for (int column = 0; column < 14; ++column) {
+    int width = kWidths[column];
+    QStringList texts = widest_texts(column);
+    texts << QString::fromLatin1(kHeadings[column]);
+    for (const QString &text : texts)
+      width = std::max(width, metrics.horizontalAdvance(text) + 2 * margin + 2);
+    grid->setColumnWidth(column, width);
+    grid_width += width;
+  }
+  grid->setFixedSize(grid_width, 10 * 21 + 2 * grid->frameWidth());
+}
 
 RightsEditor build_rights_editor() {
   RightsEditor e{};
@@ -177,9 +199,6 @@ PreviewPage build_preview_page() {
 
   // Row 0 and column 0 are the fixed headings; rows 1 to 9 are the rights 1 to 9.
   p.stgPreview = named<QTableWidget>("stgPreview", 10, 14);
-  static const char *const kHeadings[] = {"Broj Prava", "Prvi", "Zadnji", "PS", "KS", "PM", "KM",
-                                          "1",          "2",    "3",      "4",  "5",  "6",  "7"};
-  static const int kWidths[] = {74, 41, 50, 30, 31, 32, 40, 24, 22, 20, 20, 20, 20, 21};
   p.stgPreview->horizontalHeader()->hide();
   p.stgPreview->verticalHeader()->hide();
   p.stgPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -194,11 +213,6 @@ PreviewPage build_preview_page() {
   p.stgPreview->setSelectionMode(QAbstractItemView::SingleSelection);
   p.stgPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   const QBrush fixed = p.stgPreview->palette().button();
-  int grid_width = 2 * p.stgPreview->frameWidth();
-  for (int column = 0; column < 14; ++column) {
-    p.stgPreview->setColumnWidth(column, kWidths[column]);
-    grid_width += kWidths[column];
-  }
   for (int row = 0; row < 10; ++row)
     for (int column = 0; column < 14; ++column) {
       auto *cell = new QTableWidgetItem;
@@ -210,7 +224,6 @@ PreviewPage build_preview_page() {
       }
       p.stgPreview->setItem(row, column, cell);
     }
-  p.stgPreview->setFixedSize(grid_width, 10 * 21 + 2 * p.stgPreview->frameWidth());
 
   p.btnLoadDataFromCard = button("btnLoadDataFromCard", QStringLiteral("PROCITAJ PRAVA"),
                                  QStringLiteral("Ucitavanje podataka sa kartice"));
@@ -252,7 +265,10 @@ PreviewPage build_preview_page() {
   left->addStretch(1);
 
   auto *page = new QHBoxLayout(p.pnlPreview);
-  page->setContentsMargins(6, 4, 6, 4);
+  // Narrow margins leave the button column room for "BRISANJE SVIH PRAVA" beside a grid that has
+  // grown to fit its numbers.
+  page->setContentsMargins(2, 4, 2, 4);
+  page->setSpacing(4);
   page->addLayout(left);
   page->addLayout(buttons);
   return p;

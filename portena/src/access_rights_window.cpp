@@ -26,6 +26,8 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
   on(guard_, btnRegister, &QPushButton::clicked, this, [this] { btnRegisterClick(); });
   on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
+  // Choosing the room already shown refills its readers too (after an erase emptied them).
+  on(guard_, rights.cboRoom, &QComboBox::activated, this, [this] { cboRoomChange(); });
   connectCardOperations();
   recorder_.setReport([this](const QString &message) { ReportRegisterFailure(message); });
 
@@ -40,7 +42,10 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   guard_.guard([this] { FormCreate(); });
 }
 
-TfrmAccessRights::~TfrmAccessRights() = default;
+TfrmAccessRights::~TfrmAccessRights() {
+  // An opening under way cannot be cut short; its outcome is dropped with the window.
+  if (opener_.joinable()) opener_.join();
+}
 
 void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms) {
   login_ = &login;

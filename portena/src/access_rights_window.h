@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <thread>
 
 #include "orvex/orvex.h"
 #include "register_recorder.h"
@@ -76,6 +77,20 @@ struct PreviewPage {
   QLineEdit *txtGetEndTime;
 };
 
+// What one polling step learned from the reader.
+struct ReaderStep {
+  bool tried_open = false;
+  bool opened = false;    // ReaderOpen succeeded in this step
+  bool answered = false;  // GetReaderType succeeded
+  bool card_on = false;   // GetKestraCardType succeeded
+  bool open = false;      // the reader is open after the step
+  uint8_t card_type = 0;
+  VEL_STATUS status = VEL_OK;  // of the step's last call
+};
+
+// The library calls of one polling step; the reader is opened first when `open` is false.
+ReaderStep run_reader_step(bool open);
+
 class TfrmAccessRights : public QMainWindow {
  public:
   // Builds the window, starts the timer and runs FormCreate; an error there goes to the top-level
@@ -97,6 +112,8 @@ class TfrmAccessRights : public QMainWindow {
 
   // Reader polling (reader_loop.cpp).
   void TimerTimer();
+  // Runs a step at once when the reader is open; otherwise starts the opening on a thread of its
+  // own, and the step ends (FReaderOn cleared) when its outcome has been shown.
   void ReaderLoop();
   void SetFunctionOn(bool on);
   void SetReaderOn(bool on);
@@ -128,6 +145,9 @@ class TfrmAccessRights : public QMainWindow {
   void btnEraseRightsClick();
   void btnEraseAllRightsClick();
   uint8_t SelectedRow() const { return RowNr; }
+  // Empties the rights grid and the period fields: what they showed was read from a card that is
+  // no longer on the reader.
+  void ClearCardData();
 
   // Validity editor and the period read back on the preview page (validity_editor.cpp).
   void btnSetDateAndTimesClick();
@@ -161,6 +181,7 @@ class TfrmAccessRights : public QMainWindow {
   void ShowOutcome(bool ok, const QString &done, const QString &failed);
   // Whether row RowNr of the grid holds a right (column 1 not empty).
   bool SelectedRowHoldsRight() const;
+  void FinishReaderLoop(const ReaderStep &step);
 
   ProgramGuard &guard_;
   TfrmLogin *login_ = nullptr;
@@ -176,6 +197,11 @@ class TfrmAccessRights : public QMainWindow {
   bool Conn = false;
   uint8_t RowNr = 0;
   VEL_STATUS FnStatus = VEL_OK;
+  // The card type the last step saw, -1 for none.
+  int last_card_type_ = -1;
+  // Rows of the grid filled from the card on the reader, an erased right included (row 0 unused).
+  std::array<bool, 10> row_read_{};
+  std::thread opener_;
 
   QFrame *pnlMeni = nullptr;
   QPushButton *btnSetRightTimeSee = nullptr;
@@ -194,5 +220,7 @@ class TfrmAccessRights : public QMainWindow {
 RightsEditor build_rights_editor();
 ValidityEditor build_validity_editor();
 PreviewPage build_preview_page();
+// Sets the grid's column widths for the font it shows, once it sits in the window.
+void fit_preview_grid(QTableWidget *grid);
 
 }  // namespace portena

@@ -1,5 +1,6 @@
 #include "login_window.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,10 +23,11 @@ int operator_card_number(const uint8_t (&block)[16]) {
 }
 
 TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
-                     std::function<QString()> admin_card)
+                     std::function<bool()> reader_open, std::function<QString()> admin_card)
     : btnLogin(named<QPushButton>("btnLogin", QStringLiteral("LOGOVANJE"))),
       pnlLoginInfo(named<QLabel>("pnlLoginInfo")),
       reader_busy_(std::move(reader_busy)),
+      reader_open_(std::move(reader_open)),
       admin_card_(std::move(admin_card)) {
   setObjectName(QStringLiteral("frmLogin"));
   setWindowTitle(QStringLiteral("- Logovanje -"));
@@ -47,6 +49,7 @@ TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
   info_font.setBold(true);
   pnlLoginInfo->setFont(info_font);
   pnlLoginInfo->setAlignment(Qt::AlignCenter);
+  pnlLoginInfo->setWordWrap(true);
   pnlLoginInfo->setFrameShape(QFrame::Panel);
   pnlLoginInfo->setFrameShadow(QFrame::Sunken);
   fill_background(pnlLoginInfo, Qt::white);
@@ -62,13 +65,26 @@ TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
 }
 
 void TfrmLogin::btnLoginClick() {
-  if (reader_busy_()) return;
+  // An attempt that reaches no card says why, so that the operator knows what to do next.
+  const auto unread = [this](bool busy) {
+    if (!reader_open_())
+      pnlLoginInfo->setText(QStringLiteral("CITAC NIJE POVEZAN !"));
+    else if (busy)
+      pnlLoginInfo->setText(QStringLiteral("CITAC JE ZAUZET, POKUSAJTE PONOVO"));
+    else
+      pnlLoginInfo->setText(QStringLiteral("KARTICA NIJE PROCITANA !"));
+  };
+  if (reader_busy_()) {
+    unread(true);
+    return;
+  }
   const CardIdentity card = recorder_ != nullptr ? identify_card() : CardIdentity{};
   uint8_t block[16] = {};
   // Key A from the reader's key slot 5: the key itself never passes through the program.
   const VEL_STATUS status = BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX);
   if (status != VEL_OK) {
     if (recorder_ != nullptr) recorder_->recordLogin(card, QVariant(), false, status);
+    unread(false);
     return;
   }
   const int expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
@@ -79,6 +95,11 @@ void TfrmLogin::btnLoginClick() {
   } else {
     pnlLoginInfo->setText(QStringLiteral("LOGOVANJE NIJE USPELO !"));
   }
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace portena

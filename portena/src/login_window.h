@@ -15,8 +15,10 @@ class RegisterRecorder;
 
 class TfrmLogin : public QDialog {
  public:
-  // reader_busy tells whether a polling step is running; admin_card gives the admincard setting.
-  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<QString()> admin_card);
+  // reader_busy tells whether a polling step is running, reader_open whether the polling loop has
+  // the reader open; admin_card gives the admincard setting.
+  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<bool()> reader_open,
+            std::function<QString()> admin_card);
 
   void btnLoginClick();
   // Every attempt leaves a row in the card register.
@@ -25,8 +27,13 @@ class TfrmLogin : public QDialog {
   QPushButton *btnLogin;
   QLabel *pnlLoginInfo;
 
+ protected:
+  // Escape would close the dialog, which ends the program; only a login closes this window.
+  void keyPressEvent(QKeyEvent *event) override;
+
  private:
   std::function<bool()> reader_busy_;
+  std::function<bool()> reader_open_;
   std::function<QString()> admin_card_;
   RegisterRecorder *recorder_ = nullptr;
 };

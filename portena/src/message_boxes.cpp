@@ -27,13 +27,15 @@ Answer WidgetMessageBoxes::ask(QWidget *parent, const MessageBox &box) {
   QMessageBox dialog(icon_of(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
   QPushButton *go_on = nullptr;
   QPushButton *end = nullptr;
+  if (!box.detail.isEmpty()) dialog.setInformativeText(box.detail);
+  // The program speaks Serbian on its buttons too.
   switch (box.buttons) {
     case MessageBox::Buttons::Ok:
-      dialog.addButton(QMessageBox::Ok);
+      dialog.addButton(QMessageBox::Ok)->setText(QStringLiteral("U redu"));
       break;
     case MessageBox::Buttons::YesNo:
-      dialog.addButton(QMessageBox::Yes);
-      dialog.addButton(QMessageBox::No);
+      dialog.addButton(QMessageBox::Yes)->setText(QStringLiteral("Da"));
+      dialog.addButton(QMessageBox::No)->setText(QStringLiteral("Ne"));
       break;
     case MessageBox::Buttons::ContinueOrEnd:
       go_on = dialog.addButton(QStringLiteral("NASTAVI"), QMessageBox::AcceptRole);

@@ -16,6 +16,8 @@ struct MessageBox {
   QString text;
   Icon icon = Icon::Information;
   Buttons buttons = Buttons::Ok;
+  // Shown smaller below the text, such as the database's own message.
+  QString detail = {};
 };
 
 // Closed covers every way of leaving a box without pressing one of its buttons.

@@ -13,10 +13,19 @@ class PortenaError : public std::runtime_error {
   QString text() const { return QString::fromStdString(what()); }
 };
 
-// A failure reported by the database layer; the rooms window catches these and no others.
+// A failure reported by the database layer; the rooms window catches these and no others. The
+// text is the database's own message; the cause lets the program say what went wrong in its own
+// words.
 class DatabaseError : public PortenaError {
  public:
-  using PortenaError::PortenaError;
+  enum class Cause { Other, Constraint, ReadOnly, NotADatabase, NotOpen };
+
+  explicit DatabaseError(const QString &text, Cause cause = Cause::Other)
+      : PortenaError(text), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
 };
 
 }  // namespace portena

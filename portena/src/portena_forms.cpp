@@ -6,6 +6,7 @@ PortenaForms::PortenaForms(ProgramGuard &guard)
     : frmAccessRights(guard),
       frmLogin(
           guard, [this] { return frmAccessRights.ReaderOn(); },
+          [this] { return frmAccessRights.Connected(); },
           [this] { return frmAccessRights.settings().AdminCard; }),
       frmRoomPreview(guard, DataModule1, [this] {
         // The selector is reloaded before the lookup, so the reader range matches the room shown.

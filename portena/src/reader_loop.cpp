@@ -1,9 +1,38 @@
 // Reader polling: every tick opens the reader when it is not open, checks that it still answers,
 // looks for a card, and shows the outcome in panels 0 and 1 of the status bar.
+#include <QMetaObject>
+
 #include "access_rights_window.h"
 #include "panel_status_bar.h"
+#include "program_guard.h"
 
 namespace portena {
+
+// The library calls of one step. With `open` false the step first opens the reader, which for a
+// reader that is plugged in but silent takes seconds of time-outs at every line speed.
+ReaderStep run_reader_step(bool open) {
+  ReaderStep step;
+  if (!open) {
+    step.tried_open = true;
+    step.status = ReaderOpen();
+    step.opened = open = step.status == VEL_OK;
+  }
+  if (open) {
+    uint32_t reader_type = 0;
+    step.status = GetReaderType(&reader_type);
+    if (step.status == VEL_OK) {
+      step.answered = true;
+      step.status = GetKestraCardType(&step.card_type);
+      step.card_on = step.status == VEL_OK;
+    } else {
+      // The reader stopped answering: close it so that the next step opens it again.
+      open = false;
+      ReaderClose();
+    }
+  }
+  step.open = open;
+  return step;
+}
 
 void TfrmAccessRights::TimerTimer() {
   // A card operation is talking to the reader; its boxes let ticks through, the step waits.
@@ -12,28 +41,45 @@ void TfrmAccessRights::TimerTimer() {
 }
 
 void TfrmAccessRights::ReaderLoop() {
+  // The step before is still opening the reader.
+  if (FReaderOn) return;
   SetReaderOn(true);
-  if (!Conn) {
-    FnStatus = ReaderOpen();
-    Conn = FnStatus == VEL_OK;
-    SetStatusBarValue(*stbStatBar, 0, Conn ? QStringLiteral("CONNECTED") : QStringLiteral("NOT CONNECTED"));
-  }
   if (Conn) {
-    uint32_t reader_type = 0;
-    FnStatus = GetReaderType(&reader_type);
-    if (FnStatus == VEL_OK) {
-      uint8_t card_type = 0;
-      FnStatus = GetKestraCardType(&card_type);
-      SetStatusBarValue(*stbStatBar, 1,
-                        FnStatus == VEL_OK ? QStringLiteral("CARD ON") : QStringLiteral("NO CARD"));
-    } else {
-      // The reader stopped answering: close it so that the next step opens it again. The panels
-      // keep their texts until then.
-      Conn = false;
-      ReaderClose();
-    }
+    FinishReaderLoop(run_reader_step(true));
+    return;
   }
-  SetReaderOn(false);
+  // Opening runs off the event thread so that the window keeps answering meanwhile. FReaderOn stays
+  // set until its outcome is shown, which keeps every other call to the reader out: the library's
+  // single-reader calls must never run on two threads at once.
+  if (opener_.joinable()) opener_.join();
+  opener_ = std::thread([this] {
+    const ReaderStep step = run_reader_step(false);
+    QMetaObject::invokeMethod(
+        this, [this, step] { guard_.guard([&] { FinishReaderLoop(step); }); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmAccessRights::FinishReaderLoop(const ReaderStep &step) {
+  // The step ends on every path: a flag left set would keep the reader out for good.
+  struct StepEnd {
+    TfrmAccessRights &window;
+    ~StepEnd() { window.SetReaderOn(false); }
+  } end{*this};
+  FnStatus = step.status;
+  Conn = step.open;
+  if (step.tried_open) {
+    SetStatusBarValue(*stbStatBar, 0,
+                      step.opened ? QStringLiteral("CONNECTED") : QStringLiteral("NOT CONNECTED"));
+    // No reader, so nothing is known about a card.
+    if (!step.opened) SetStatusBarValue(*stbStatBar, 1, QString());
+  }
+  if (step.answered)
+    SetStatusBarValue(*stbStatBar, 1, step.card_on ? QStringLiteral("CARD ON") : QStringLiteral("NO CARD"));
+  // What the preview page shows belongs to the card that was read: once no card is seen (or the
+  // reader cannot tell), or a card of another type lies there, it is no longer this card's.
+  const bool same_card = step.card_on && (last_card_type_ < 0 || last_card_type_ == step.card_type);
+  if (!same_card) ClearCardData();
+  last_card_type_ = step.card_on ? step.card_type : -1;
 }
 
 void TfrmAccessRights::SetFunctionOn(bool on) {

@@ -10,6 +10,7 @@
 #include "access_rights_window.h"
 #include "card_operation.h"
 #include "decimal.h"
+#include "panel_status_bar.h"
 #include "portena_error.h"
 #include "program_guard.h"
 #include "register_entry.h"
@@ -72,8 +73,10 @@ void TfrmAccessRights::btnSetRightsClick() {
               QStringLiteral("Nisu upisana prava vazenja !"));
 }
 
+// A row read from the card loads into the editor; an erased right loads as an empty editor for
+// its number.
 void TfrmAccessRights::btnEditRightsClick() {
-  if (!SelectedRowHoldsRight()) return;
+  if (RowNr < 1 || RowNr >= row_read_.size() || !row_read_[RowNr]) return;
   GetRightRecord(RowNr);
   pages_->setCurrentWidget(pnlSetRigthsDateTime);
 }
@@ -82,11 +85,23 @@ void TfrmAccessRights::GetRightRecord(uint8_t number) {
   const CardOperation operation(*this);
   if (!operation.started()) return;
 
-  rights.cboSetRightsNr->setCurrentIndex(rights.cboSetRightsNr->findText(QString::number(number)));
+  const auto select_number = [&] {
+    rights.cboSetRightsNr->setCurrentIndex(rights.cboSetRightsNr->findText(QString::number(number)));
+  };
+  select_number();
   RightRecord right;
   FnStatus = tam_get_right_record(number, &right.first_reader, &right.last_reader, &right.start_hour,
                                   &right.start_minute, &right.end_hour, &right.end_minute, right.days.data());
-  if (FnStatus != VEL_OK) return;
+  if (FnStatus != VEL_OK) {
+    ShowOutcome(false, QString(), QStringLiteral("Pravo nije procitano sa kartice !"));
+    return;
+  }
+  SetStatusBarValue(*stbStatBar, 3, QString());
+  if (right.erased()) {
+    ClearAllSetEdit();
+    select_number();
+    return;
+  }
 
   rights.txtSetFirstReader->setText(QString::number(shown_reader(right.first_reader)));
   rights.txtSetLastReader->setText(QString::number(shown_reader(right.last_reader)));

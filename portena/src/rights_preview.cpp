@@ -1,5 +1,6 @@
 // The preview page's grid of the nine rights on a card: reading them in, selecting a row, erasing
 // the selected right or all of them.
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include "access_rights_window.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int kMaxRights = 9;
 constexpr int kFirstDayColumn = 7;
 constexpr int kLastColumn = 13;
-// A day the right allows shows as this one character; a day it does not, as the empty text.
-constexpr QChar kDayMarker(127);
 
 void set_cell(QTableWidget *grid, int row, int column, const QString &text) {
   grid->item(row, column)->setText(text);
@@ -28,8 +27,12 @@ void empty_row(QTableWidget *grid, int row) {
 }
 
 // The time columns follow their headings: "PS" start hour, "KS" end hour, "PM" start minute,
-// "KM" end minute.
+// "KM" end minute. An erased right is an empty row.
 void show_right(QTableWidget *grid, int row, const RightRecord &right) {
+  if (right.erased()) {
+    empty_row(grid, row);
+    return;
+  }
   const int values[] = {shown_reader(right.first_reader),
                         shown_reader(right.last_reader),
                         right.start_hour,
@@ -39,7 +42,7 @@ void show_right(QTableWidget *grid, int row, const RightRecord &right) {
   int column = 1;
   for (int value : values) set_cell(grid, row, column++, QString::number(value));
   for (uint8_t allowed : right.days)
-    set_cell(grid, row, column++, allowed == 1 ? QString(kDayMarker) : QString());
+    set_cell(grid, row, column++, allowed == 1 ? QString(QChar(kDayMark)) : QString());
 }
 
 }  // namespace
@@ -55,6 +58,7 @@ void TfrmAccessRights::btnLoadDataFromCardClick() {
 void TfrmAccessRights::FillStringGrid() {
   const CardOperation operation(*this);
   if (!operation.started()) return;
+  bool all_read = true;
   for (int number = 1; number <= kMaxRights; ++number) {
     RightRecord right;
     FnStatus = tam_get_right_record(static_cast<uint8_t>(number), &right.first_reader, &right.last_reader,
@@ -62,11 +66,28 @@ void TfrmAccessRights::FillStringGrid() {
                                     &right.end_minute, right.days.data());
     // A right that could not be read leaves its row empty, so that the grid never shows a right
     // of an earlier card as this card's.
-    if (FnStatus == VEL_OK)
+    row_read_[number] = FnStatus == VEL_OK;
+    all_read = all_read && row_read_[number];
+    if (row_read_[number])
       show_right(preview.stgPreview, number, right);
     else
       empty_row(preview.stgPreview, number);
   }
+  // Empty rows of a read that reached no card must not pass for a card without rights.
+  if (all_read)
+    SetStatusBarValue(*stbStatBar, 3, QString());
+  else
+    ShowOutcome(false, QString(), QStringLiteral("Nisu procitana prava sa kartice !"));
+}
+
+void TfrmAccessRights::ClearCardData() {
+  for (int number = 1; number <= kMaxRights; ++number) {
+    empty_row(preview.stgPreview, number);
+    row_read_[number] = false;
+  }
+  for (QLineEdit *field :
+       {preview.txtGetStartDate, preview.txtGetEndDate, preview.txtGetStartTime, preview.txtGetEndTime})
+    field->clear();
 }
 
 void TfrmAccessRights::stgPreviewSelection(int, int row) {
@@ -112,6 +133,7 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
       guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
                                    QStringLiteral("Nastala je greska u brisanju portena !"),
                                    MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+      ShowOutcome(false, QString(), QStringLiteral("Nisu obrisana sva portena !"));
       return;
     }
     empty_row(preview.stgPreview, number);

@@ -8,9 +8,10 @@ namespace {
 
 const QString kRefreshed = QStringLiteral("Lista soba je osvezena.");
 
-RoomConflict number_taken(const QString &room) {
+RoomConflict number_taken(const QString &room, const QString &detail) {
   return RoomConflict(QStringLiteral("Broj sobe %1 vec postoji (mozda ga je upravo uneo drugi pult).\n%2")
-                          .arg(room.trimmed(), kRefreshed));
+                          .arg(room.trimmed(), kRefreshed),
+                      detail);
 }
 
 // Runs the statement that quListaSoba carries and commits it; a broken uniqueness rule becomes the
@@ -20,8 +21,8 @@ int commit(TDataModule1 &data, const QString &room) {
     const int rows = data.quListaSoba->ExecSQL();
     data.SQLTrans->Commit();
     return rows;
-  } catch (const DuplicateValueError &) {
-    throw number_taken(room);
+  } catch (const DuplicateValueError &duplicate) {
+    throw number_taken(room, duplicate.text());
   }
 }
 
@@ -54,9 +55,9 @@ void add(TDataModule1 &data, const QString &room, const QString &first, const QS
   SqlQuery *list = data.quListaSoba;
   list->Close();
   list->setSQL(room_sql::insert_room(data.table()));
-  list->setParam(QStringLiteral("soba"), room);
-  list->setParam(QStringLiteral("citac1"), first);
-  list->setParam(QStringLiteral("citac2"), last);
+  list->setParam(QStringLiteral("soba"), room.trimmed().toInt());
+  list->setParam(QStringLiteral("citac1"), first.trimmed().toInt());
+  list->setParam(QStringLiteral("citac2"), last.trimmed().toInt());
   commit(data, room);
 }
 
@@ -65,9 +66,9 @@ void change(TDataModule1 &data, const QVariantList &seen, const QString &room, c
   SqlQuery *list = data.quListaSoba;
   list->Close();
   list->setSQL(room_sql::update_seen_room(data.table(), data.SQLConn->backend()));
-  list->setParam(QStringLiteral("soba"), room);
-  list->setParam(QStringLiteral("citac1"), first);
-  list->setParam(QStringLiteral("citac2"), last);
+  list->setParam(QStringLiteral("soba"), room.trimmed().toInt());
+  list->setParam(QStringLiteral("citac1"), first.trimmed().toInt());
+  list->setParam(QStringLiteral("citac2"), last.trimmed().toInt());
   list->setParam(QStringLiteral("id"), seen.value(0));
   set_seen(list, seen);
   if (commit(data, room) == 0) refuse_stale(data, seen);

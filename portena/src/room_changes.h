@@ -14,13 +14,21 @@ namespace portena {
 class TDataModule1;
 
 // A change refused because the table is not what the operator saw: the room number is taken, or
-// the row was changed or deleted at another desk meanwhile. The text is for the operator.
+// the row was changed or deleted at another desk meanwhile. The text is for the operator; the
+// detail is the database's own message where it gave one.
 class RoomConflict : public DatabaseError {
  public:
-  using DatabaseError::DatabaseError;
+  explicit RoomConflict(const QString &text, const QString &detail = QString())
+      : DatabaseError(text), detail_(detail) {}
+  const QString &detail() const { return detail_; }
+
+ private:
+  QString detail_;
 };
 
 namespace room_changes {
+
+// The room and reader numbers are digits as the rooms window has checked them already.
 
 // Throws RoomConflict when the number is taken, DatabaseError for anything else the database refuses.
 void add(TDataModule1 &data, const QString &room, const QString &first, const QString &last);

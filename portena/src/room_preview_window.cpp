@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "data_module.h"
 #include "decimal.h"
@@ -24,6 +26,27 @@ namespace {
 
 const QString kDatabaseError = QStringLiteral("Nastala je greska u radu sa bazom podataka.");
 const QString kDuplicateHint = QStringLiteral("Proverite da li ste mozda duplirali broj sobe");
+
+// The highest reader number the rights editor can write: the card holds it plus 15 in 16 bits.
+constexpr int kLastReader = 0xFFFF - 15;
+
+// Room numbers and reader numbers are typed as digits only.
+void digits_only(QLineEdit *field, int digits) {
+  field->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), field));
+}
+
+// What is wrong with a room as typed, one line per field; empty when it can be stored.
+QString room_problems(const QString &room, const QString &first, const QString &last) {
+  static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,9}$"));
+  QStringList problems;
+  if (!kDigits.match(room.trimmed()).hasMatch()) problems << QStringLiteral("BROJ SOBE mora biti ceo broj !");
+  const std::pair<const char *, QString> readers[] = {{"PRVI CITAC", first}, {"ZADNJI CITAC", last}};
+  for (const auto &[name, text] : readers)
+    if (!kDigits.match(text.trimmed()).hasMatch() || text.trimmed().toInt() > kLastReader)
+      problems << QStringLiteral("%1 mora biti broj od 0 do %2 !").arg(QLatin1String(name)).arg(kLastReader);
+  return problems.join(QLatin1Char('\n'));
+}
 
 // A hidden panel with a heading, the three room fields and its two buttons.
 QFrame *room_panel(const char *name, const QString &title, QLineEdit *room, QLineEdit *first, QLineEdit *last,
@@ -78,6 +101,9 @@ TfrmRoomPreview::TfrmRoomPreview(ProgramGuard &guard, TDataModule1 &data, std::f
 
   pnlNew = room_panel("pnlNew", QStringLiteral("NOV UNOS"), txtNewRoomNr, txtNewFirstReader, txtNewLastReader,
                       btnNewSave, btnNewExit);
+  for (QLineEdit *room : {txtNewRoomNr, txtUpdateRoomNr}) digits_only(room, 9);
+  for (QLineEdit *reader : {txtNewFirstReader, txtNewLastReader, txtUpdateFirstReader, txtUpdateLastReader})
+    digits_only(reader, 5);
   pnlEditRoom = room_panel("pnlEditRoom", QStringLiteral("EDITOVANJE"), txtUpdateRoomNr, txtUpdateFirstReader,
                            txtUpdateLastReader, btnUpdate, btnExitEdit);
 
@@ -186,33 +212,71 @@ void TfrmRoomPreview::dgrRoomCellClick(int row) {
   txtUpdateLastReader->setText(values.value(3).toString());
 }
 
-bool TfrmRoomPreview::change(const QString &hint, const std::function<void()> &work) {
-  try {
-    work();
-    return true;
-  } catch (const RoomConflict &conflict) {
-    guard_.boxes().ask(this, {QStringLiteral("Greska !"), conflict.text(), MessageBox::Icon::Error,
-                              MessageBox::Buttons::Ok});
-    return false;
-  } catch (const DatabaseError &error) {
-    QString text = kDatabaseError + QLatin1Char('\n');
-    if (!hint.isEmpty()) text += hint + QLatin1Char('\n');
-    guard_.boxes().ask(this, {QStringLiteral("Greska !"), text + error.text(), MessageBox::Icon::Error,
-                              MessageBox::Buttons::Ok});
-    return false;
-  }
+bool TfrmRoomPreview::refuseTyped(const QString &room, const QString &first, const QString &last) {
+  const QString problems = room_problems(room, first, last);
+  if (problems.isEmpty()) return false;
+  guard_.boxes().ask(
+      this, {QStringLiteral("GRESKA !"), problems, MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+  return true;
 }
 
-void TfrmRoomPreview::afterChange() {
-  RoomRefresh();
-  rooms_changed_();
+bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()> &work) {
+  // The change (committed by `work`), then the reload of both lists; the first failure is the one
+  // shown, so that one click gives at most one box.
+  std::optional<DatabaseError> failure;
+  std::optional<RoomConflict> conflict;
+  try {
+    work();
+  } catch (const RoomConflict &refusal) {
+    conflict = refusal;
+  } catch (const DatabaseError &error) {
+    failure = error;
+  }
+  try {
+    RoomRefresh();
+    rooms_changed_();
+  } catch (const DatabaseError &error) {
+    if (!failure && !conflict) failure = error;
+  }
+  if (conflict) {
+    // Another desk got ahead of this change: the refusal says what happened in the operator's words.
+    guard_.boxes().ask(this, {QStringLiteral("Greska !"), conflict->text(), MessageBox::Icon::Error,
+                              MessageBox::Buttons::Ok, conflict->detail()});
+    return false;
+  }
+  if (!failure) return true;
+
+  const QString where = data_.SQLConn->describe();
+  const bool site = data_.SQLConn->backend() == Backend::PostgreSQL;
+  QString cause;
+  switch (failure->cause()) {
+    case DatabaseError::Cause::Constraint:
+      if (duplicate_possible) cause = kDuplicateHint;
+      break;
+    case DatabaseError::Cause::ReadOnly:
+      cause = site ? QStringLiteral("Baza podataka je samo za citanje: %1").arg(where)
+                   : QStringLiteral("Fajl baze podataka je samo za citanje: %1").arg(where);
+      break;
+    case DatabaseError::Cause::NotADatabase:
+      cause = QStringLiteral("Fajl nije SQLite baza podataka: %1").arg(where);
+      break;
+    case DatabaseError::Cause::NotOpen:
+      cause = QStringLiteral("Baza podataka nije otvorena: %1").arg(where);
+      break;
+    case DatabaseError::Cause::Other:
+      break;
+  }
+  const QString text = cause.isEmpty() ? kDatabaseError : kDatabaseError + QLatin1Char('\n') + cause;
+  guard_.boxes().ask(this, {QStringLiteral("Greska !"), text, MessageBox::Icon::Error,
+                            MessageBox::Buttons::Ok, failure->text()});
+  return false;
 }
 
 void TfrmRoomPreview::btnNewSaveClick() {
-  const bool saved = change(kDuplicateHint, [this] {
+  if (refuseTyped(txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text())) return;
+  const bool saved = change(true, [this] {
     room_changes::add(data_, txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text());
   });
-  afterChange();
   // What the operator typed stays after a refusal, to be corrected rather than typed again.
   if (saved) {
     txtNewRoomNr->clear();
@@ -221,14 +285,18 @@ void TfrmRoomPreview::btnNewSaveClick() {
   }
 }
 
-// With ID 0 (no row clicked since the last reload) no row is changed.
 void TfrmRoomPreview::btnUpdateClick() {
-  if (ID != 0)
-    change(kDuplicateHint, [this] {
-      room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
-                           txtUpdateLastReader->text());
-    });
-  afterChange();
+  // ID is 0 when no row has been clicked since the last reload: there is no room to change.
+  if (ID == 0) {
+    guard_.boxes().ask(this, {QStringLiteral("GRESKA !"), QStringLiteral("Najpre izaberite sobu u tabeli !"),
+                              MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+    return;
+  }
+  if (refuseTyped(txtUpdateRoomNr->text(), txtUpdateFirstReader->text(), txtUpdateLastReader->text())) return;
+  change(true, [this] {
+    room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
+                         txtUpdateLastReader->text());
+  });
   ID = 0;
 }
 
@@ -240,8 +308,7 @@ void TfrmRoomPreview::btnDeleteClick() {
       QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),
       MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(this, question) == Answer::No) return;
-  change(QString(), [this] { room_changes::remove(data_, clicked_row_); });
-  afterChange();
+  change(false, [this] { room_changes::remove(data_, clicked_row_); });
   btnDelete->setEnabled(false);
 }
 

@@ -59,11 +59,14 @@ class TfrmRoomPreview : public QDialog {
  private:
   void FormShow();
   void showCount();
-  // Runs one change of the rooms table (committed by `work`); a conflict with another desk's change
-  // is shown with its own text, any other database error with `hint` between the fixed first line
-  // and the database's own message. Returns whether it succeeded.
-  bool change(const QString &hint, const std::function<void()> &work);
-  void afterChange();
+  // Shows what is wrong with a room as typed, if anything; returns whether it was refused.
+  bool refuseTyped(const QString &room, const QString &first, const QString &last);
+  // Runs one change of the rooms table (committed by `work`) and reloads both lists whatever
+  // happened. The first failure is shown in one box: a conflict with another desk's change with its
+  // own text; any other database error saying in the program's words what went wrong (a likely
+  // duplicate room where `duplicate_possible`) with the database's own message as detail. Returns
+  // whether everything succeeded.
+  bool change(bool duplicate_possible, const std::function<void()> &work);
 
   ProgramGuard &guard_;
   TDataModule1 &data_;

@@ -3,22 +3,52 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "portena_error.h"
 
 namespace portena {
 namespace {
 
-// The text of the first direct child of `parent` with this name: the value of its first child.
-QString element_text(const QDomElement &parent, const QString &name, const QString &file) {
-  const QDomElement element = parent.firstChildElement(name);
-  if (element.isNull()) throw PortenaError(QStringLiteral("%1: nedostaje element <%2>").arg(file, name));
-  const QDomNode content = element.firstChild();
-  if (!content.isText() || content.nodeValue().trimmed().isEmpty())
-    throw PortenaError(
-        QStringLiteral("%1: element <%2> (red %3) nema tekst").arg(file, name).arg(element.lineNumber()));
-  return content.nodeValue();
-}
+// Reads the elements one by one; an element that is missing or holds no text is noted and the
+// others are read all the same.
+class ElementReader {
+ public:
+  explicit ElementReader(QString file) : file_(std::move(file)) {}
+
+  // The text of the first direct child of `parent` with this name: the value of its first child.
+  // The caption may be empty; every other setting must hold text.
+  QString text(const QDomElement &parent, const QString &name, bool may_be_empty = false) {
+    const QDomElement element = parent.firstChildElement(name);
+    if (element.isNull()) {
+      missing(name);
+      return {};
+    }
+    const QDomNode content = element.firstChild();
+    if (may_be_empty && (content.isNull() || (content.isText() && content.nodeValue().trimmed().isEmpty())))
+      return {};
+    if (!content.isText() || content.nodeValue().trimmed().isEmpty()) {
+      problems_ << QStringLiteral("%1: element <%2> (red %3) nema tekst")
+                       .arg(file_, name)
+                       .arg(element.lineNumber());
+      return {};
+    }
+    return content.nodeValue();
+  }
+
+  void missing(const QString &name) {
+    problems_ << QStringLiteral("%1: nedostaje element <%2>").arg(file_, name);
+  }
+
+  // One error for all the elements that could not be read.
+  void finish() const {
+    if (!problems_.isEmpty()) throw PortenaError(problems_.join(QLatin1Char('\n')));
+  }
+
+ private:
+  QString file_;
+  QStringList problems_;
+};
 
 }  // namespace
 
@@ -41,23 +71,28 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
                            .arg(column)
                            .arg(message));
 
+  ElementReader read(name);
   const QDomElement root = document.documentElement();
-  settings.appName = element_text(root, QStringLiteral("appname"), name);
-  settings.AdminCard = element_text(root, QStringLiteral("admincard"), name);
-  settings.NumberOfRights = element_text(root, QStringLiteral("numberofrights"), name);
-  settings.StartHour = element_text(root, QStringLiteral("starthour"), name);
-  settings.StartMinute = element_text(root, QStringLiteral("startminute"), name);
-  settings.FinalHour = element_text(root, QStringLiteral("finalhour"), name);
-  settings.FinalMinute = element_text(root, QStringLiteral("finalminute"), name);
-  settings.DaysOfWeek = element_text(root, QStringLiteral("daysofweek"), name);
+  settings.appName = read.text(root, QStringLiteral("appname"), true);
+  settings.AdminCard = read.text(root, QStringLiteral("admincard"));
+  settings.NumberOfRights = read.text(root, QStringLiteral("numberofrights"));
+  settings.StartHour = read.text(root, QStringLiteral("starthour"));
+  settings.StartMinute = read.text(root, QStringLiteral("startminute"));
+  settings.FinalHour = read.text(root, QStringLiteral("finalhour"));
+  settings.FinalMinute = read.text(root, QStringLiteral("finalminute"));
+  settings.DaysOfWeek = read.text(root, QStringLiteral("daysofweek"));
 
   settings.Site = ReadSiteDatabase(root, name);
   if (settings.Site.present) return;
   const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
-  if (database.isNull()) throw PortenaError(QStringLiteral("%1: nedostaje element <sqlitedbase>").arg(name));
-  settings.SqliteDbName = element_text(database, QStringLiteral("dbname"), name);
-  settings.SqliteDbPath = element_text(database, QStringLiteral("dbpath"), name);
-  settings.SqlTableRoom = element_text(database, QStringLiteral("tableroom"), name);
+  if (database.isNull()) {
+    read.missing(QStringLiteral("sqlitedbase"));
+  } else {
+    settings.SqliteDbName = read.text(database, QStringLiteral("dbname"));
+    settings.SqliteDbPath = read.text(database, QStringLiteral("dbpath"));
+    settings.SqlTableRoom = read.text(database, QStringLiteral("tableroom"));
+  }
+  read.finish();
 }
 
 }  // namespace portena

@@ -18,6 +18,14 @@ QString driver_message(const QSqlError &error) {
   return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
+DatabaseError database_error(Backend backend, const QSqlError &error) {
+  return DatabaseError(driver_message(error), sql_dialect::cause_of(backend, error));
+}
+
+DatabaseError not_open() {
+  return DatabaseError(QStringLiteral("Baza podataka nije otvorena"), DatabaseError::Cause::NotOpen);
+}
+
 }  // namespace
 
 SqlConnection::SqlConnection(QObject *parent)
@@ -36,6 +44,13 @@ SqlConnection::~SqlConnection() {
 void SqlConnection::setDatabaseName(const QString &path) {
   target_ = DatabaseTarget{};
   target_.path = path;
+}
+
+QString SqlConnection::describe() const {
+  if (target_.backend == Backend::SQLite) return target_.path;
+  QString server = target_.host.isEmpty() ? QStringLiteral("localhost") : target_.host;
+  if (!target_.port.isEmpty()) server += QLatin1Char(':') + target_.port;
+  return target_.name + QLatin1Char('@') + server;
 }
 
 void SqlConnection::Open() {
@@ -59,7 +74,7 @@ void SqlConnection::Open() {
   } else {
     db.setDatabaseName(target_.path);
   }
-  if (!db.open()) throw DatabaseError(driver_message(db.lastError()));
+  if (!db.open()) throw database_error(target_.backend, db.lastError());
   sql_dialect::prepare_session(target_.backend, db);
 }
 
@@ -78,7 +93,7 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 
 void SqlTransaction::StartTransaction() {
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+  if (!db.isOpen()) throw not_open();
   sql_dialect::begin_change(connection_.backend(), db);
   active_ = true;
 }
@@ -88,9 +103,9 @@ void SqlTransaction::Commit() {
   QSqlDatabase db = connection_.database();
   active_ = false;
   if (!db.commit()) {
-    const QString message = driver_message(db.lastError());
+    const DatabaseError error = database_error(connection_.backend(), db.lastError());
     db.rollback();
-    throw DatabaseError(message);
+    throw error;
   }
 }
 
@@ -131,10 +146,10 @@ QSqlQuery SqlQuery::prepared() const {
           QStringLiteral("%1: the statement has no parameter :%2").arg(objectName(), it.key()));
 
   QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+  if (!db.isOpen()) throw not_open();
   QSqlQuery query(db);
   query.setForwardOnly(true);
-  if (!query.prepare(text)) throw DatabaseError(driver_message(query.lastError()));
+  if (!query.prepare(text)) throw database_error(connection_.backend(), query.lastError());
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
     query.bindValue(QLatin1Char(':') + it.key(), it.value());
   return query;
@@ -143,7 +158,7 @@ QSqlQuery SqlQuery::prepared() const {
 void SqlQuery::Open() {
   Close();
   QSqlQuery query = prepared();
-  if (!query.exec()) throw DatabaseError(driver_message(query.lastError()));
+  if (!query.exec()) throw database_error(connection_.backend(), query.lastError());
   columns_ = query.record().count();
   while (query.next()) {
     QVariantList row;
@@ -153,7 +168,7 @@ void SqlQuery::Open() {
   }
   if (query.lastError().isValid()) {
     rows_.clear();
-    throw DatabaseError(driver_message(query.lastError()));
+    throw database_error(connection_.backend(), query.lastError());
   }
   current_ = rows_.isEmpty() ? -1 : 0;
   active_ = true;
@@ -169,8 +184,8 @@ int SqlQuery::ExecSQL() {
     query.finish();
     transaction_.Rollback();
     if (sql_dialect::unique_violation(connection_.backend(), error))
-      throw DuplicateValueError(driver_message(error));
-    throw DatabaseError(driver_message(error));
+      throw DuplicateValueError(driver_message(error), DatabaseError::Cause::Constraint);
+    throw database_error(connection_.backend(), error);
   }
   return query.numRowsAffected();
 }

@@ -32,6 +32,8 @@ class SqlConnection : public QObject {
   void setTarget(const DatabaseTarget &target) { target_ = target; }
   const DatabaseTarget &target() const { return target_; }
   Backend backend() const { return target_.backend; }
+  // The SQLite file's path, or the site database as database@host:port, for the operator's messages.
+  QString describe() const;
   // Connects to the target. A missing SQLite file is refused rather than created empty. Throws
   // DatabaseError.
   void Open();

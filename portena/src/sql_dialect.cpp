@@ -13,9 +13,10 @@ QString message_of(const QSqlError &error) {
   return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
-void run(QSqlDatabase &db, const QString &statement) {
+void run(Backend backend, QSqlDatabase &db, const QString &statement) {
   QSqlQuery query(db);
-  if (!query.exec(statement)) throw DatabaseError(message_of(query.lastError()));
+  if (!query.exec(statement))
+    throw DatabaseError(message_of(query.lastError()), cause_of(backend, query.lastError()));
 }
 
 }  // namespace
@@ -24,16 +25,40 @@ QString driver(Backend backend) {
   return backend == Backend::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
+// The failures the operator can act on: SQLite's primary result codes (the low byte of an extended
+// one), PostgreSQL's SQLSTATE classes.
+DatabaseError::Cause cause_of(Backend backend, const QSqlError &error) {
+  if (backend == Backend::PostgreSQL) {
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QStringLiteral("23"))) return DatabaseError::Cause::Constraint;  // integrity
+    if (state == QStringLiteral("25006")) return DatabaseError::Cause::ReadOnly;  // read-only transaction
+    return DatabaseError::Cause::Other;
+  }
+  bool number = false;
+  const int code = error.nativeErrorCode().toInt(&number) & 0xFF;
+  if (!number) return DatabaseError::Cause::Other;
+  switch (code) {
+    case 8:  // SQLITE_READONLY
+      return DatabaseError::Cause::ReadOnly;
+    case 19:  // SQLITE_CONSTRAINT
+      return DatabaseError::Cause::Constraint;
+    case 26:  // SQLITE_NOTADB
+      return DatabaseError::Cause::NotADatabase;
+    default:
+      return DatabaseError::Cause::Other;
+  }
+}
+
 void prepare_session(Backend backend, QSqlDatabase &db) {
-  if (backend == Backend::PostgreSQL) run(db, QStringLiteral("SET TIME ZONE 'UTC'"));
+  if (backend == Backend::PostgreSQL) run(backend, db, QStringLiteral("SET TIME ZONE 'UTC'"));
 }
 
 void begin_change(Backend backend, QSqlDatabase &db) {
   if (backend == Backend::SQLite) {
-    run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    run(backend, db, QStringLiteral("BEGIN IMMEDIATE"));
     return;
   }
-  if (!db.transaction()) throw DatabaseError(message_of(db.lastError()));
+  if (!db.transaction()) throw DatabaseError(message_of(db.lastError()), cause_of(backend, db.lastError()));
 }
 
 void ensure_register(Backend backend, QSqlDatabase &db) {
@@ -50,7 +75,7 @@ void ensure_register(Backend backend, QSqlDatabase &db) {
   // One transaction: the file gains every table and index of the register or none.
   if (!db.transaction()) throw DatabaseError(message_of(db.lastError()));
   try {
-    for (const QString &statement : statements(QString::fromUtf8(file.readAll()))) run(db, statement);
+    for (const QString &statement : statements(QString::fromUtf8(file.readAll()))) run(backend, db, statement);
   } catch (const DatabaseError &) {
     db.rollback();
     throw;

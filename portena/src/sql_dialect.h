@@ -8,10 +8,15 @@
 #include <QStringList>
 
 #include "database_target.h"
+#include "portena_error.h"
 
 namespace portena::sql_dialect {
 
 QString driver(Backend backend);
+
+// What a database failure means for the operator: a broken rule, a read-only database, a file
+// that is no database; Other for the rest.
+DatabaseError::Cause cause_of(Backend backend, const QSqlError &error);
 
 // Session settings every connection needs: register times are written and read as UTC. Throws
 // DatabaseError.

@@ -102,7 +102,9 @@ int main(int argc, char **argv) {
   app.setGuard(&guard);
   portena::PortenaForms forms(guard);
   auto &main = forms.frmAccessRights;
+  // The step that opens the reader ends on the event loop.
   main.ReaderLoop();
+  while (main.ReaderOn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
   bool ok = true;
   forms.frmLogin.show();

@@ -30,6 +30,7 @@ struct Desk {
     forms = std::make_unique<portena::PortenaForms>(g.guard);
     window().findChild<QTimer *>(QStringLiteral("Timer"))->stop();
     window().ReaderLoop();
+    if (!finish_step(window())) qFatal("the reader did not open");
     QTimer::singleShot(0, &forms->frmLogin, [this] { forms->frmLogin.btnLogin->click(); });
     window().show();
     if (!window().isVisible() || !g.boxes.shown.isEmpty()) qFatal("the desk did not start");

@@ -20,6 +20,7 @@ class LoginTest : public QObject {
   std::unique_ptr<TfrmLogin> login;
   QString adminCard = QStringLiteral("4660");
   bool busy = false;
+  bool connected = true;
 
   void layCard(uint8_t high, uint8_t low) { reader->reader()->lay_card(operator_card(high, low)); }
   QString info() const { return login->pnlLoginInfo->text(); }
@@ -31,8 +32,9 @@ class LoginTest : public QObject {
     g = std::make_unique<Guarded>();
     adminCard = QStringLiteral("4660");
     busy = false;
+    connected = true;
     login = std::make_unique<TfrmLogin>(
-        g->guard, [this] { return busy; }, [this] { return adminCard; });
+        g->guard, [this] { return busy; }, [this] { return connected; }, [this] { return adminCard; });
     QCOMPARE(ReaderOpen(), VEL_OK);
   }
   void cleanup() {
@@ -88,35 +90,59 @@ class LoginTest : public QObject {
   }
 
   // No card, a reader that is not open, a key slot that does not open sector 16, a polling step
-  // under way: the attempt ends without any message or change, and may be repeated.
+  // under way: the attempt ends saying why in the window, and may be repeated.
   void attemptsThatCannotRead_data() {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("no card") << "no card";
-    QTest::newRow("reader not open") << "closed";
-    QTest::newRow("wrong key in slot 5") << "wrong key";
-    QTest::newRow("polling step running") << "busy";
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no card") << "no card"
+                             << "KARTICA NIJE PROCITANA !";
+    QTest::newRow("reader not open") << "closed"
+                                     << "CITAC NIJE POVEZAN !";
+    QTest::newRow("wrong key in slot 5") << "wrong key"
+                                         << "KARTICA NIJE PROCITANA !";
+    QTest::newRow("polling step running") << "busy"
+                                          << "CITAC JE ZAUZET, POKUSAJTE PONOVO";
+    QTest::newRow("reader being opened") << "opening"
+                                         << "CITAC NIJE POVEZAN !";
   }
   void attemptsThatCannotRead() {
     QFETCH(QString, situation);
+    QFETCH(QString, said);
     if (situation != "no card") layCard(0x12, 0x34);
-    if (situation == "closed") ReaderClose();
+    if (situation == "closed" || situation == "opening") {
+      ReaderClose();
+      connected = false;
+    }
     if (situation == "wrong key")
       reader->reader()->state().stored_keys.keys[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    busy = situation == "busy";
+    busy = situation == "busy" || situation == "opening";
     reader->reader()->clear_received();
     QSignalSpy spy(login.get(), &QDialog::accepted);
     login->btnLogin->click();
     QCOMPARE(spy.size(), 0);
-    QCOMPARE(info(), QString());
+    QCOMPARE(info(), said);
     QVERIFY(g->boxes.shown.isEmpty());
-    if (situation == "busy") QVERIFY(reader->reader()->received().empty());
+    if (busy) QVERIFY(reader->reader()->received().empty());
 
     busy = false;
-    if (situation == "closed") QCOMPARE(ReaderOpen(), VEL_OK);
+    connected = true;
+    if (situation == "closed" || situation == "opening") QCOMPARE(ReaderOpen(), VEL_OK);
     if (situation == "wrong key") reader->reader()->state().stored_keys.keys[5] = kOperatorKey;
     if (situation == "no card") layCard(0x12, 0x34);
     login->btnLogin->click();
     QCOMPARE(spy.size(), 1);
+  }
+
+  // The window has no close box; Escape, which closes a dialog, does nothing here either.
+  void escapeDoesNothing() {
+    QSignalSpy rejected(login.get(), &QDialog::rejected);
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login.get()));
+    QTest::keyClick(login.get(), Qt::Key_Escape);
+    QTest::keyClick(login->btnLogin, Qt::Key_Escape);
+    QCOMPARE(rejected.size(), 0);
+    QVERIFY(login->isVisible());
+    login->hide();
   }
 
   void settingThatIsNotANumber() {

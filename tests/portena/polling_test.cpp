@@ -1,5 +1,6 @@
 // The polling step against the simulated reader: panel texts for a reader absent, plugged in,
 // unplugged while open, a card laid on and taken off, and no step while a card operation runs.
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
 
@@ -46,12 +47,12 @@ class PollingTest : public QObject {
   }
 
   void readerAbsentThenPluggedIn() {
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
     QVERIFY(!window->Connected());
 
     readersim::VirtualReader reader;
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     // Opened, checked and asked for a card in the same step.
     QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
     QVERIFY(window->Connected());
@@ -60,47 +61,72 @@ class PollingTest : public QObject {
 
   void cardOnAndOff() {
     readersim::VirtualReader reader;
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     reader.reader()->clear_received();
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panel(1), QStringLiteral("CARD ON"));
     // An open reader costs two commands a step: the reader-type check, then the card-type query.
     QCOMPARE(reader.reader()->received().size(), std::size_t{2});
     reader.reader()->remove_card();
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
   }
 
   void unpluggedWhileOpen() {
     readersim::VirtualReader reader;
     reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panel(1), QStringLiteral("CARD ON"));
     reader.unplug();
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     // The step notices the loss and closes the reader; the panels wait for the next step.
     QVERIFY(!window->Connected());
     QCOMPARE(panels(), (QStringList{"CONNECTED", "CARD ON", "", ""}));
-    window->TimerTimer();
-    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "CARD ON", "", ""}));
+    QVERIFY(tick(*window));
+    // Without a reader nothing is known of a card.
+    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
     reader.plug();
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panels(), (QStringList{"CONNECTED", "CARD ON", "", ""}));
   }
 
   void noStepWhileACardOperationRuns() {
     readersim::VirtualReader reader;
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     window->SetFunctionOn(true);
     reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     reader.reader()->clear_received();
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panels(), (QStringList{"CONNECTED", "NO CARD", "", ""}));
     QVERIFY(reader.reader()->received().empty());
     window->SetFunctionOn(false);
-    window->TimerTimer();
+    QVERIFY(tick(*window));
     QCOMPARE(panel(1), QStringLiteral("CARD ON"));
+  }
+
+  // A reader that is plugged in but silent keeps the opening busy for seconds of time-outs. The
+  // window goes on handling events meanwhile, and keeps every call to the reader out until the
+  // step has ended.
+  void silentReaderDoesNotHoldTheWindow() {
+    readersim::VirtualReader reader;
+    reader.reader()->faults().silence(readersim::Times::kAlways);
+    bool handled_meanwhile = false;
+    QTimer::singleShot(0, window.get(), [&] { handled_meanwhile = window->ReaderOn(); });
+    window->TimerTimer();
+    QVERIFY(window->ReaderOn());
+    QVERIFY(QTest::qWaitFor([&] { return handled_meanwhile; }, 1000));
+
+    reader.reader()->clear_received();
+    window->btnPreviewEraseClick();
+    window->preview.btnLoadDataFromCard->click();
+    window->preview.btnGetDateTimeValidity->click();
+    QVERIFY(finish_step(*window));
+    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
+    // Only the opening's own commands reached the reader.
+    for (const auto &received : reader.reader()->received())
+      QVERIFY(received.frame[1] != 0x50 && received.frame[1] != 0x53);
+    QVERIFY(!window->Connected());
   }
 
   // The real timer drives the same step: no call of ours, the panel follows the reader.

@@ -103,6 +103,15 @@ QStringList Workspace::storedRooms(const QString &table) const {
   return rooms;
 }
 
+bool finish_step(const portena::TfrmAccessRights &window) {
+  return QTest::qWaitFor([&] { return !window.ReaderOn(); }, 30000);
+}
+
+bool tick(portena::TfrmAccessRights &window) {
+  window.TimerTimer();
+  return finish_step(window);
+}
+
 readersim::Card operator_card(uint8_t high, uint8_t low) {
   readersim::Card card = readersim::new_card(0x22, {0x04, 0xA1, 0xB2, 0xC3});
   uint8_t *block = card.memory.data() + 64 * 16;

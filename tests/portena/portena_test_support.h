@@ -9,6 +9,7 @@
 #include <QTest>
 #include <array>
 
+#include "access_rights_window.h"
 #include "message_boxes.h"
 #include "portena_application.h"
 #include "program_guard.h"
@@ -75,6 +76,12 @@ inline constexpr std::array<uint8_t, 6> kOperatorKey = {0x4F, 0x50, 0x45, 0x52, 
 // bytes 2 (high) and 3 (low); the other bytes are filler that must not matter. Sector 16 is locked
 // with kOperatorKey.
 readersim::Card operator_card(uint8_t high, uint8_t low);
+
+// Waits, handling events, until the polling step under way (one that opens the reader ends on the
+// event loop) has shown its outcome. Returns whether it did within 30 s.
+bool finish_step(const portena::TfrmAccessRights &window);
+// One timer tick run to its end.
+bool tick(portena::TfrmAccessRights &window);
 
 }  // namespace portena_test
 

@@ -14,7 +14,7 @@ using namespace portena_test;
 
 namespace {
 
-const QChar kMarker(127);
+const QChar kMarker(0x2713);
 
 void set_window(TfrmAccessRights &w, const QString &right, int start_hour, int start_minute, int end_hour,
                 int end_minute, int days) {
@@ -66,8 +66,8 @@ class RightsEditorTest : public QObject {
     const QString m(kMarker);
     // PS start hour, KS end hour, PM start minute, KM end minute.
     QCOMPARE(desk->row(3), (QStringList{"1", "4", "8", "16", "0", "30", m, m, m, m, m, "", ""}));
-    // An erased right: every byte 0xFF.
-    QCOMPARE(desk->row(1), (QStringList{"65520", "65520", "68", "68", "15", "15", m, m, m, m, m, m, m}));
+    // An erased right (every byte 0xFF) is an empty row.
+    QCOMPARE(desk->row(1), QStringList(13, QString()));
 
     w().ClearAllSetEdit();
     w().btnPreviewEraseClick();
@@ -80,8 +80,8 @@ class RightsEditorTest : public QObject {
     QCOMPARE(w().rights.cboRoom->currentText(), QStringLiteral("12"));
   }
 
-  // A reader below 15 on the card shows negative and goes back unchanged; values the erased
-  // record decodes to select no entry in the editor.
+  // A reader below 15 on the card shows negative and goes back unchanged; an erased right loads as
+  // an empty editor for its number.
   void editShowsWhatTheCardHolds() {
     readersim::AccessRecords records = desk->card();
     records.rights[1] = {0x03, 0x00, 0x00, 0x00, 0x9F, 0x05, 0x00, 0x00, 0x41};  // 3, 0, 23:59, 00:00
@@ -95,7 +95,20 @@ class RightsEditorTest : public QObject {
 
     w().preview.stgPreview->setCurrentCell(1, 1);
     w().preview.btnEditRights->click();
-    QCOMPARE(editor(w()), (QStringList{"1", "65520", "65520", "", "15", "", "15", "xxxxxxx"}));
+    QCOMPARE(editor(w()), (QStringList{"1", "", "", "", "", "", "", "-------"}));
+  }
+
+  // A right that cannot be read into the editor says so; the editor keeps what it held.
+  void editWithoutCard() {
+    w().preview.btnLoadDataFromCard->click();
+    w().preview.stgPreview->setCurrentCell(1, 1);
+    const QStringList before = editor(w());
+    desk->device.reader()->remove_card();
+    w().preview.btnEditRights->click();
+    QCOMPARE(desk->panel3(), QStringLiteral("Pravo nije procitano sa kartice !"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
+    QCOMPARE(editor(w()).mid(1), before.mid(1));
+    QCOMPARE(editor(w()).first(), QStringLiteral("1"));
   }
 
   // Nothing reaches the card and the status bar stays as it was; the card value of a reader
@@ -166,7 +179,7 @@ class RightsEditorTest : public QObject {
   }
 
   // While a polling step or another card operation runs, every card operation does nothing at all
-  // and leaves the flags as they are; only reading the period ignores them.
+  // and leaves the flags as they are; reading the period ignores a card operation.
   void busyFlagRule_data() {
     QTest::addColumn<bool>("pollingStep");
     QTest::newRow("card operation running") << false;
@@ -197,7 +210,13 @@ class RightsEditorTest : public QObject {
     QCOMPARE(w().FunctionOn(), !pollingStep);
     QCOMPARE(w().ReaderOn(), pollingStep);
 
+    // Reading the period waits only for a polling step, which may be opening the reader on a
+    // thread of its own.
     w().preview.btnGetDateTimeValidity->click();
+    if (pollingStep) {
+      QVERIFY(desk->commands().empty());
+      return;
+    }
     QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x53, 0x26}));  // the read, then the light
     QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
   }

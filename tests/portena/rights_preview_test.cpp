@@ -1,5 +1,6 @@
 // The preview grid against the simulated reader: reading the nine rights, erasing the selected
 // one (answered Yes and No), erasing all of them, and a card that leaves mid-way.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,8 +45,10 @@ class RightsPreviewTest : public QObject {
   void cleanup() { desk.reset(); }
 
   void gridShowsTheCard() {
-    const QString m(QChar(127));
+    const QString m(QChar(0x2713));
     QCOMPARE(desk->row(2), (QStringList{"2", "3", "7", "15", "0", "0", "", "", m, "", "", "", ""}));
+    // The day marker is a character the grid's fonts can draw.
+    QVERIFY(QFontMetrics(w().preview.stgPreview->font()).inFont(desk->row(2)[8].at(0)));
     QCOMPARE(w().preview.stgPreview->item(2, 0)->text(), QStringLiteral("2"));
     QCOMPARE(w().preview.stgPreview->item(0, 4)->text(), QStringLiteral("KS"));
     QVERIFY(desk->g.boxes.shown.isEmpty());
@@ -54,11 +57,113 @@ class RightsPreviewTest : public QObject {
   }
 
   // Rows that cannot be read are emptied: the grid never shows an earlier card's rights.
+  // The fixed widths grow where their text would be cut: the widest reader number in its column,
+  // the longest button text on its button.
+  void textsFitTheirWidths() {
+    QTableWidget *grid = w().preview.stgPreview;
+    const QFontMetrics grid_metrics(grid->font());
+    for (int column : {1, 2})
+      QVERIFY(grid->columnWidth(column) >= grid_metrics.horizontalAdvance("65520") + 4);
+    QVERIFY(grid->columnWidth(1) >= 41);
+    QVERIFY(grid->columnWidth(13) >= 21);
+    for (QPushButton *button :
+         {w().preview.btnLoadDataFromCard, w().preview.btnEraseRights, w().preview.btnEraseAllRights,
+          w().preview.btnEditRights, w().preview.btnGetDateTimeValidity})
+      QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 4,
+               qPrintable(button->text()));
+  }
+
+  // A read that reached no card says so: its empty rows are not a card without rights.
   void readWithoutCard() {
     desk->device.reader()->remove_card();
     w().preview.btnLoadDataFromCard->click();
     for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+    QCOMPARE(desk->panel3(), QStringLiteral("Nisu procitana prava sa kartice !"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
     QVERIFY(!w().FunctionOn());
+    // "EDIT" on a row that was not read does nothing.
+    w().preview.stgPreview->setCurrentCell(3, 1);
+    desk->device.reader()->clear_received();
+    w().preview.btnEditRights->click();
+    QVERIFY(desk->commands().empty());
+
+    // The next read that reaches the card clears the failure text.
+    desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    desk->setCard(written);
+    w().preview.btnLoadDataFromCard->click();
+    QCOMPARE(desk->row(2).first(), QStringLiteral("2"));
+    QCOMPARE(desk->panel3(), QString());
+  }
+
+  // An erased right (every byte 0xFF) is an empty row, and "EDIT" on it an empty editor for its
+  // number; the card keeps its bytes.
+  void erasedRightIsAnEmptyRow() {
+    readersim::AccessRecords records = written;
+    records.rights[3] = readersim::AccessRecords::erased_rights()[0];
+    desk->setCard(records);
+    w().preview.btnLoadDataFromCard->click();
+    QCOMPARE(desk->row(4), kEmptyRow);
+    QCOMPARE(desk->row(5).first(), QStringLiteral("5"));
+    QCOMPARE(desk->panel3(), QString());
+    w().preview.stgPreview->setCurrentCell(4, 1);
+    w().preview.btnEditRights->click();
+    QCOMPARE(w().rights.cboSetRightsNr->currentText(), QStringLiteral("4"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QString());
+    QCOMPARE(w().rights.txtSetLastReader->text(), QString());
+    QCOMPARE(w().rights.cboSetStartHour->currentIndex(), -1);
+    QCOMPARE(w().rights.cboSetEndMinute->currentIndex(), -1);
+    for (const QCheckBox *day : w().rights.chkWeekDays) QVERIFY(!day->isChecked());
+    QVERIFY(w().rights.pnlSetRights->isVisible());
+    QCOMPARE(desk->card(), records);
+    // Nothing to erase there: no question.
+    w().btnPreviewEraseClick();
+    w().preview.btnEraseRights->click();
+    QVERIFY(desk->g.boxes.shown.isEmpty());
+  }
+
+  // Once the polling step sees no card, or a card of another type, the rights and the period on
+  // the preview page are no longer shown as this card's.
+  void cardLeavesTheReader() {
+    QVERIFY(tick(w()));  // the desk's card came without a step; its data was read since
+    readersim::AccessRecords records = written;
+    records.validity = {15, 1, 1, 8, 0, 15, 12, 31, 17, 30};
+    desk->setCard(records);
+    w().preview.btnLoadDataFromCard->click();
+    w().preview.btnGetDateTimeValidity->click();
+    const QStringList period{w().preview.txtGetStartDate->text(), w().preview.txtGetEndTime->text()};
+    QVERIFY(!period[0].isEmpty());
+    QVERIFY(tick(w()));
+    QCOMPARE(desk->row(2).first(), QStringLiteral("2"));
+    QCOMPARE((QStringList{w().preview.txtGetStartDate->text(), w().preview.txtGetEndTime->text()}), period);
+
+    desk->device.reader()->remove_card();
+    QVERIFY(tick(w()));
+    QCOMPARE(w().statusBar().panelText(1), QStringLiteral("NO CARD"));
+    for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+    for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate,
+                             w().preview.txtGetStartTime, w().preview.txtGetEndTime})
+      QCOMPARE(field->text(), QString());
+    // The shown right is gone, so nothing can be erased from another card by mistake.
+    desk->device.reader()->lay_card(operator_card(0x12, 0x34));
+    w().preview.stgPreview->setCurrentCell(2, 1);
+    desk->device.reader()->clear_received();
+    w().preview.btnEraseRights->click();
+    w().preview.btnEditRights->click();
+    QVERIFY(desk->commands().empty());
+    QVERIFY2(desk->g.boxes.shown.isEmpty(), qPrintable(desk->g.boxes.shown.value(0).text));
+
+    // Another card, of another type, laid on between two steps.
+    QVERIFY(tick(w()));
+    w().preview.btnLoadDataFromCard->click();
+    QCOMPARE(desk->row(1).first(), QString());  // the operator card holds no rights
+    desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    desk->setCard(written);
+    QVERIFY(tick(w()));
+    w().preview.btnLoadDataFromCard->click();
+    QCOMPARE(desk->row(1).first(), QStringLiteral("1"));
+    desk->device.reader()->lay_card(operator_card(0x12, 0x34));
+    QVERIFY(tick(w()));
+    QCOMPARE(desk->row(1), kEmptyRow);
   }
 
   void eraseOne() {
@@ -86,6 +191,10 @@ class RightsPreviewTest : public QObject {
     QCOMPARE(w().rights.cboSetRightsNr->currentIndex(), -1);
     QVERIFY(desk->signals().empty());
     QVERIFY(!w().FunctionOn());
+    // Choosing the room the selector still shows fills its readers again.
+    Q_EMIT w().rights.cboRoom->activated(w().rights.cboRoom->currentIndex());
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("1"));
+    QCOMPARE(w().rights.txtSetLastReader->text(), QStringLiteral("4"));
 
     // The row is empty now: no question, nothing sent.
     desk->device.reader()->clear_received();
@@ -141,15 +250,26 @@ class RightsPreviewTest : public QObject {
     QVERIFY(error.icon == MessageBox::Icon::Error);
     QVERIFY(error.buttons == MessageBox::Buttons::Ok);
     // Rights 1 to 3 erased; nothing was tried after right 4.
-    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x50, 0x50, 0x50, 0x50}));
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x50, 0x50, 0x50, 0x50, 0x26}));  // then the light
     for (int r = 1; r <= 9; ++r) {
       QCOMPARE(desk->card().rights[r - 1],
                r <= 3 ? readersim::AccessRecords::erased_rights()[0] : written.rights[r - 1]);
       QCOMPARE(desk->row(r) == kEmptyRow, r <= 3);
     }
-    QCOMPARE(desk->panel3(), QString());
-    QVERIFY(desk->signals().empty());
+    QCOMPARE(desk->panel3(), QStringLiteral("Nisu obrisana sva portena !"));
+    QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
     QVERIFY(!w().FunctionOn());
+  }
+
+  // The question is answered after the card has been taken off: the failure shows in panel 3 too,
+  // and the success text of an earlier operation does not stay.
+  void eraseAllWithoutCard() {
+    w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("Obrisana su sva portena"));
+    desk->device.reader()->remove_card();
+    desk->g.boxes.answers = {Answer::Yes};
+    w().preview.btnEraseAllRights->click();
+    QCOMPARE(desk->g.boxes.shown.size(), 2);
+    QCOMPARE(desk->panel3(), QStringLiteral("Nisu obrisana sva portena !"));
   }
 };
 

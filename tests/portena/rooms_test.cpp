@@ -1,5 +1,6 @@
 // The rooms window and the room selector against a real SQLite file.
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -106,38 +107,24 @@ class RoomsTest : public QObject {
     QCOMPARE(main().rights.txtSetFirstReader->text(), QStringLiteral("1"));
   }
 
-  void refusedInsert_data() {
-    QTest::addColumn<QStringList>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("duplicate room") << QStringList{"12", "40", "41"}
-                                    << "Broj sobe 12 vec postoji (mozda ga je upravo uneo drugi pult).\n"
-                                       "Lista soba je osvezena.";
-    QTest::newRow("empty fields") << QStringList{"", "", ""} << "";
-    QTest::newRow("not a number") << QStringList{"8", "1x", "2"} << "";
-  }
-  void refusedInsert() {
-    QFETCH(QStringList, typed);
-    QFETCH(QString, message);
+  // The database refuses a room whose number exists (perhaps just added at another desk): the box
+  // says so in the program's words and keeps the database's own message as detail.
+  void duplicateRoom() {
     open();
-    typeNew(typed[0], typed[1], typed[2]);
+    typeNew("12", "40", "41");
     rooms().btnNewSave->click();
     QCOMPARE(g->boxes.shown.size(), 1);
     const MessageBox &box = g->boxes.shown[0];
     QCOMPARE(box.title, QStringLiteral("Greska !"));
     QVERIFY(box.icon == MessageBox::Icon::Error && box.buttons == MessageBox::Buttons::Ok);
-    if (message.isEmpty()) {
-      QVERIFY2(box.text.startsWith("Nastala je greska u radu sa bazom podataka.\n"
-                                   "Proverite da li ste mozda duplirali broj sobe\n"),
-               qPrintable(box.text));
-      QVERIFY2(box.text.contains("constraint failed"), qPrintable(box.text));
-    } else {
-      QCOMPARE(box.text, message);
-    }
+    QCOMPARE(box.text, QStringLiteral("Broj sobe 12 vec postoji (mozda ga je upravo uneo drugi pult).\n"
+                                      "Lista soba je osvezena."));
+    QVERIFY2(box.detail.contains("constraint failed"), qPrintable(box.detail));
     QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
     // The list is reloaded all the same; what the operator typed stays to be corrected.
     QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
-    QCOMPARE(rooms().txtNewRoomNr->text(), typed[0]);
-    QCOMPARE(rooms().txtNewFirstReader->text(), typed[1]);
+    QCOMPARE(rooms().txtNewRoomNr->text(), QStringLiteral("12"));
+    QCOMPARE(rooms().txtNewFirstReader->text(), QStringLiteral("40"));
 
     // The failed change left no transaction behind: the next one goes through.
     typeNew("8", "50", "51");
@@ -145,16 +132,114 @@ class RoomsTest : public QObject {
     QCOMPARE(work->storedRooms().size(), 4);
   }
 
-  void changeWithoutAClickedRowChangesNothing() {
+  // Values are checked where they are typed: numbers only, readers that the rights editor can
+  // write (0 to 65520). Nothing reaches the database.
+  void refusedWhereTyped_data() {
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("empty fields")
+        << QStringList{"", "", ""}
+        << "BROJ SOBE mora biti ceo broj !\nPRVI CITAC mora biti broj od 0 do 65520 !\n"
+           "ZADNJI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("not a number") << QStringList{"8", "1x", "2"}
+                                  << "PRVI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("reader 70000") << QStringList{"8", "1", "70000"}
+                                  << "ZADNJI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("reader 65521") << QStringList{"8", "65521", "65521"}
+                                  << "PRVI CITAC mora biti broj od 0 do 65520 !\n"
+                                     "ZADNJI CITAC mora biti broj od 0 do 65520 !";
+    QTest::newRow("negative room") << QStringList{"-8", "1", "2"} << "BROJ SOBE mora biti ceo broj !";
+  }
+  void refusedWhereTyped() {
+    QFETCH(QStringList, typed);
+    QFETCH(QString, said);
+    open();
+    for (bool update : {false, true}) {
+      g->boxes.shown.clear();
+      if (update) {
+        clickRow(0);
+        rooms().txtUpdateRoomNr->setText(typed[0]);
+        rooms().txtUpdateFirstReader->setText(typed[1]);
+        rooms().txtUpdateLastReader->setText(typed[2]);
+        rooms().btnUpdate->click();
+      } else {
+        typeNew(typed[0], typed[1], typed[2]);
+        rooms().btnNewSave->click();
+      }
+      QCOMPARE(g->boxes.shown.size(), 1);
+      QCOMPARE(g->boxes.shown[0].title, QStringLiteral("GRESKA !"));
+      QCOMPARE(g->boxes.shown[0].text, said);
+      QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+    }
+    // The highest reader the rights editor can write is taken.
+    typeNew("8", "0", "65520");
+    rooms().btnNewSave->click();
+    QCOMPARE(work->storedRooms().last(), QStringLiteral("8:0:65520"));
+  }
+
+  void onlyDigitsCanBeTyped() {
+    open();
+    rooms().btnNew->click();
+    QTest::keyClicks(rooms().txtNewFirstReader, "1x2-3 ");
+    QCOMPARE(rooms().txtNewFirstReader->text(), QStringLiteral("123"));
+    QTest::keyClicks(rooms().txtNewLastReader, "1234567");
+    QCOMPARE(rooms().txtNewLastReader->text(), QStringLiteral("12345"));
+  }
+
+  // A database that cannot take the change says why, with the file, in one box per click.
+  void databaseFiles_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("file moved away: read-only") << "moved"
+                                                << "Fajl baze podataka je samo za citanje: rooms.db";
+    QTest::newRow("not an SQLite file") << "garbage"
+                                        << "Fajl nije SQLite baza podataka: rooms.db";
+    QTest::newRow("database not open") << "not open"
+                                       << "Baza podataka nije otvorena: rooms.db";
+  }
+  void databaseFiles() {
+    QFETCH(QString, state);
+    QFETCH(QString, said);
+    if (state == "not open") {
+      forms = std::make_unique<PortenaForms>(g->guard);
+      main().findChild<QTimer *>(QStringLiteral("Timer"))->stop();
+      forms->DataModule1.SQLConn->setDatabaseName(QStringLiteral("rooms.db"));
+      rooms().show();
+      // The window reads the list again when it opens (another desk may have changed it): that
+      // reports the closed database once, before the click this test is about.
+      QCOMPARE(g->boxes.shown.size(), 1);
+      QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Baza podataka nije otvorena"));
+      g->boxes.shown.clear();
+    } else {
+      open();
+    }
+    if (state == "moved") QVERIFY(QFile::rename(work->path("rooms.db"), work->path("moved.db")));
+    if (state == "garbage") {
+      QFile file(work->path("rooms.db"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(8192, 'x'));
+    }
+    typeNew("8", "50", "51");
+    rooms().btnNewSave->click();
+    QCOMPARE(g->boxes.shown.size(), 1);
+    const MessageBox &box = g->boxes.shown[0];
+    QCOMPARE(box.title, QStringLiteral("Greska !"));
+    QCOMPARE(box.text, QStringLiteral("Nastala je greska u radu sa bazom podataka.\n") + said);
+    QVERIFY(!box.detail.isEmpty());
+  }
+
+  // "SAVE" in the edit panel with no row clicked since the last reload: there is no room to change.
+  void changeWithoutAClickedRow() {
     open();
     rooms().btnEdit->click();
     rooms().txtUpdateRoomNr->setText("99");
     rooms().txtUpdateFirstReader->setText("1");
     rooms().txtUpdateLastReader->setText("2");
     rooms().btnUpdate->click();
-    QVERIFY(g->boxes.shown.isEmpty());
+    QCOMPARE(g->boxes.shown.size(), 1);
+    QCOMPARE(g->boxes.shown[0].title, QStringLiteral("GRESKA !"));
+    QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Najpre izaberite sobu u tabeli !"));
     QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
-    QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
   }
 
   void changeTheClickedRow() {

@@ -1,7 +1,11 @@
 // Reading settings.xml, numbers in settings, table names in statements, and the top-level error box.
 #include "settings.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "decimal.h"
 #include "portena_error.h"
@@ -73,10 +77,14 @@ class SettingsTest : public QObject {
     QTest::newRow("empty file") << QByteArray() << "settings.xml: neispravan XML dokument";
     QTest::newRow("missing element") << QByteArray("<r>" + kBody + "</r>")
                                      << "settings.xml: nedostaje element <appname>";
-    QTest::newRow("empty element") << QByteArray("<r><appname></appname>" + kBody + "</r>")
-                                   << "settings.xml: element <appname> (red 1) nema tekst";
-    QTest::newRow("blank element") << QByteArray("<r><appname>\n  </appname>" + kBody + "</r>")
-                                   << "settings.xml: element <appname> (red 1) nema tekst";
+    QTest::newRow("empty element") << QByteArray("<r><appname>A</appname>" +
+                                                 QByteArray(kBody).replace("<finalhour>4</finalhour>",
+                                                                           "<finalhour></finalhour>") +
+                                                 "</r>")
+                                   << "settings.xml: element <finalhour> (red 1) nema tekst";
+    QTest::newRow("blank element") << QByteArray("<r><appname>A</appname>" +
+                                                 QByteArray(kBody).replace("0042", "\n  ") + "</r>")
+                                   << "settings.xml: element <admincard> (red 1) nema tekst";
     QTest::newRow("element instead of text") << QByteArray("<r><appname><b>A</b></appname>" + kBody + "</r>")
                                              << "element <appname> (red 1) nema tekst";
     QTest::newRow("no database group")
@@ -92,12 +100,38 @@ class SettingsTest : public QObject {
     QVERIFY2(text.contains(error), qPrintable(text));
   }
 
-  void elementsBeforeTheFailingOneAreTaken() {
+  // Each element is read on its own: one that fails keeps none of the others from being read, and
+  // one error names every element that failed.
+  void everyElementIsReadOnItsOwn() {
     Workspace work;
     Settings s;
-    QVERIFY(!read_text(work, "<r><appname>Desk</appname><admincard>7</admincard></r>", s).isEmpty());
+    const QString error = read_text(work,
+                                    "<r><appname>Desk</appname><admincard>7</admincard><starthour></"
+                                    "starthour><daysofweek>3</daysofweek></r>",
+                                    s);
     QCOMPARE(s.appName, QStringLiteral("Desk"));
     QCOMPARE(s.AdminCard, QStringLiteral("7"));
+    QCOMPARE(s.DaysOfWeek, QStringLiteral("3"));
+    QVERIFY2(error.contains("element <starthour> (red 1) nema tekst"), qPrintable(error));
+    QVERIFY2(error.contains("nedostaje element <numberofrights>"), qPrintable(error));
+    QVERIFY2(error.contains("nedostaje element <sqlitedbase>"), qPrintable(error));
+  }
+
+  // An empty caption is an empty caption: the operator card's number after it is read.
+  void emptyCaption_data() {
+    QTest::addColumn<QByteArray>("appname");
+    QTest::newRow("empty element") << QByteArray("<appname></appname>");
+    QTest::newRow("self-closing") << QByteArray("<appname/>");
+    QTest::newRow("blanks") << QByteArray("<appname>  </appname>");
+  }
+  void emptyCaption() {
+    QFETCH(QByteArray, appname);
+    Workspace work;
+    Settings s;
+    QCOMPARE(read_text(work, "<r>" + appname + kBody + "</r>", s), QString());
+    QCOMPARE(s.appName.trimmed(), QString());
+    QCOMPARE(s.AdminCard, QStringLiteral("0042"));
+    QCOMPARE(s.SqlTableRoom, QStringLiteral("sobe"));
   }
 
   void missingFileHasTheProgramsOwnText() {
@@ -147,6 +181,31 @@ class SettingsTest : public QObject {
     QCOMPARE(room_sql::update_room(QStringLiteral("sobe")),
              (QStringList{"UPDATE \"sobe\"", "SET BrojSobe=:soba,PrviCitac=:citac1,ZadnjiCitac=:citac2",
                           "WHERE IDPrava=:id"}));
+  }
+
+  // The real boxes speak Serbian on their buttons too; the database's message is the smaller text.
+  void boxButtonsInSerbian() {
+    QStringList buttons;
+    QString detail;
+    const auto answer_with = [&](QMessageBox::StandardButton pressed) {
+      QTimer::singleShot(0, [&, pressed] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons()) buttons << button->text();
+        detail = box->informativeText();
+        box->button(pressed)->click();
+      });
+    };
+    WidgetMessageBoxes boxes;
+    answer_with(QMessageBox::Yes);
+    QVERIFY(boxes.ask(nullptr, {"Brisanje ", "?", MessageBox::Icon::Question, MessageBox::Buttons::YesNo}) ==
+            Answer::Yes);
+    answer_with(QMessageBox::Ok);
+    QVERIFY(boxes.ask(nullptr, {"Greska !", "!", MessageBox::Icon::Error, MessageBox::Buttons::Ok,
+                                "SQLite"}) == Answer::Ok);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Da", "Ne", "U redu"}));
+    QCOMPARE(detail, QStringLiteral("SQLite"));
   }
 
   // An error thrown by an event handler is shown, the event is abandoned, and the operator's

@@ -320,7 +320,7 @@ class SiteTest : public QObject {
     {
       PortenaForms forms(g.guard);
       forms.frmAccessRights.findChild<QTimer *>(QStringLiteral("Timer"))->stop();
-      forms.frmAccessRights.ReaderLoop();
+      QVERIFY(tick(forms.frmAccessRights));  // the tick that opens the reader, run to its end
       QTimer::singleShot(0, &forms.frmLogin, [&] {
         forms.frmLogin.btnLogin->click();
         device.reader()->lay_card(operator_card(0x12, 0x34));

@@ -37,6 +37,7 @@ class StartupTest : public QObject {
   // Shows the main window as the event loop does; `in_login` runs inside the modal login window.
   void start(std::function<void()> in_login) {
     main().ReaderLoop();  // the tick that opens the reader
+    QVERIFY(finish_step(main()));
     QTimer::singleShot(0, &forms->frmLogin, in_login);
     main().show();
   }
@@ -129,6 +130,7 @@ class StartupTest : public QObject {
     bool tried = false;
     start([&] {
       main().ReaderLoop();
+      finish_step(main());
       forms->frmLogin.btnLogin->click();
       tried = forms->frmLogin.isVisible();
       forms->frmLogin.reject();

@@ -50,6 +50,26 @@ class ValidityEditorTest : public QObject {
     QVERIFY(w().validity.cboSetStartTimeHour->currentIndex() >= 0);
   }
 
+  // A two-digit year typed by the operator is read within the hundred years from 1941.
+  void twoDigitYearTyped_data() {
+    QTest::addColumn<QString>("typed");  // day, month, year with "." for the system's separator
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("27") << "31.12.27" << QDate(2027, 12, 31);
+    QTest::newRow("40") << "15.06.40" << QDate(2040, 6, 15);
+    QTest::newRow("41") << "01.01.41" << QDate(1941, 1, 1);
+    QTest::newRow("four digits") << "02.03.2031" << QDate(2031, 3, 2);
+  }
+  void twoDigitYearTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QDateEdit *picker = w().validity.SetEndDate;
+    // The text as the operator left it in the field, read as the field reads it when it loses the
+    // focus or Return is pressed.
+    picker->findChild<QLineEdit *>()->setText(QString(typed).replace(QLatin1Char('.'), date_separator()));
+    picker->interpretText();
+    QCOMPARE(picker->date(), date);
+  }
+
   void writeAndReadBack() {
     set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
     w().validity.btnSetDateAndTimes->click();

@@ -208,3 +208,21 @@ ORVEX_OP(tam_set_credit_and_period_validity, tam_set_credit_and_period_validityM
           int32_t end_minute),
          (credit, begin_year, begin_month, begin_day, begin_hour, begin_minute, end_year, end_month, end_day,
           end_hour, end_minute))
+
+/* NDEF storage on MIFARE Classic cards and NFC Forum Type 2 tags */
+ORVEX_OP0(ndef_card_initialization, ndef_card_initializationM)
+ORVEX_OP(read_ndef_record, read_ndef_recordM,
+         (uint8_t message_nr, uint8_t record_nr, uint8_t *tnf, uint8_t *type_record, uint8_t *type_length,
+          uint8_t *id, uint8_t *id_length, uint8_t *payload, uint32_t *payload_length),
+         (message_nr, record_nr, tnf, type_record, type_length, id, id_length, payload, payload_length))
+ORVEX_OP(write_ndef_record, write_ndef_recordM,
+         (uint8_t message_nr, const uint8_t *tnf, const uint8_t *type_record, const uint8_t *type_length,
+          const uint8_t *id, const uint8_t *id_length, const uint8_t *payload, const uint32_t *payload_length,
+          uint8_t *card_formated),
+         (message_nr, tnf, type_record, type_length, id, id_length, payload, payload_length, card_formated))
+ORVEX_OP(get_ndef_record_count, get_ndef_record_countM,
+         (uint8_t *ndef_message_cnt, uint8_t *ndef_record_cnt, uint8_t *ndef_record_array,
+          uint8_t *empty_ndef_message_cnt),
+         (ndef_message_cnt, ndef_record_cnt, ndef_record_array, empty_ndef_message_cnt))
+ORVEX_OP(erase_last_ndef_record, erase_last_ndef_recordM, (uint8_t message_nr), (message_nr))
+ORVEX_OP(erase_all_ndef_records, erase_all_ndef_recordsM, (uint8_t message_nr), (message_nr))

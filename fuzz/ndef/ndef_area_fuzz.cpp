@@ -1,0 +1,102 @@
+// Arbitrary NDEF areas through every path that reads or changes one: the reserved-area scan,
+// reading and decoding a record, counting, appending and erasing with the writes they plan.
+//
+// Input: byte 0 picks the card type, byte 1 the message number, byte 2 the record number, byte 3
+// the payload length of the record to append (times 4), byte 4 its TNF; the rest is the area.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ndef/area_scan.h"
+#include "ndef/ndef_record.h"
+
+using namespace orvex::ndef;
+
+namespace {
+
+constexpr uint8_t kCardTypes[] = {0x01, 0x04, 0x07, 0x09, 0x0A, 0x21, 0x23, 0x22};
+constexpr std::size_t kHeader = 5;
+constexpr uint16_t kLargestArea = 3360;
+
+void require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+// Every planned range lies inside the area, and the area keeps its length.
+void check_plan_bounds(const Area &area, const WritePlan &plan, uint16_t length) {
+  require(area.length == length);
+  for (int i = 0; i < plan.count; ++i)
+    require(plan.ranges[i].length > 0 && plan.ranges[i].offset + plan.ranges[i].length <= area.length);
+  (void)check_plan(area, plan);
+}
+
+int records_of(const Area &area, bool &known) {
+  RecordCount c;
+  known = count_ndef_record(area, c) == VEL_OK && c.records < 255;
+  return c.records;
+}
+
+void read_record(const Area &area, uint8_t message, uint8_t record) {
+  uint16_t start = 0;
+  uint32_t size = 0;
+  if (get_ndef_record(area, message, record, start, size) != VEL_OK) return;
+  require(start + size <= area.length);
+  // Buffers of exactly the size a caller must give, so that any write past them shows.
+  std::vector<uint8_t> type(255), id(255), payload(size + 25);
+  const Decoded d = ndef_record_from_byte_array(area.bytes + start, {type.data(), id.data(), payload.data()});
+  require(d.payload_length <= payload.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < kHeader) return 0;
+  Area base;
+  base.card_type = kCardTypes[data[0] % sizeof kCardTypes];
+  const uint8_t message = data[1], record = data[2];
+  const std::size_t n = size - kHeader < kLargestArea ? size - kHeader : kLargestArea;
+  std::memcpy(base.bytes, data + kHeader, n);
+  base.length = static_cast<uint16_t>(n);
+  base.segments[0] = {0, base.length};
+  base.segment_count = 1;
+  if (drop_reserved_area(base) != VEL_OK) return 0;
+  require(base.length <= n);
+
+  read_record(base, message, record);
+
+  // The record to append, encoded as the write operation encodes it.
+  const uint32_t payload_length = data[3] * 4u;
+  std::vector<uint8_t> payload(payload_length, 0x5A), encoded(kAreaBufferSize);
+  const uint8_t tnf = (data[4] & kTnfMask) % 6 + 1;
+  const ndef_record r{static_cast<uint8_t>(tnf | (payload_length < 256 ? kShortRecord : 0)),
+                      1,
+                      payload_length,
+                      0,
+                      reinterpret_cast<const uint8_t *>("T"),
+                      nullptr,
+                      payload.data()};
+  const uint32_t encoded_length = ndef_record_to_byte_array(r, encoded.data());
+
+  bool known_before = false, known_after = false;
+  const int before = records_of(base, known_before);
+  {
+    Area a = base;
+    WritePlan plan;
+    if (put_ndef_record(a, message, encoded.data(), static_cast<uint16_t>(encoded_length), plan) == VEL_OK) {
+      check_plan_bounds(a, plan, base.length);
+      const int after = records_of(a, known_after);
+      require(!known_before || !known_after || after == before + 1);
+      read_record(a, message, record);
+    }
+  }
+  for (bool all : {false, true}) {
+    Area a = base;
+    WritePlan plan;
+    if (erase_ndef_record(a, message, all, plan) != VEL_OK) continue;
+    check_plan_bounds(a, plan, base.length);
+    const int after = records_of(a, known_after);
+    require(!known_before || !known_after || all || after == before - 1);
+    read_record(a, message, record);
+  }
+  return 0;
+}
