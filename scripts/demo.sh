@@ -7,6 +7,9 @@
 #                              screenshots into demo-run/, and stop
 #   scripts/demo.sh --probe    open the simulated reader through the real serial path with
 #                              orvex-probe instead of Portena
+#   scripts/demo.sh --site     two desks on one site: a throwaway PostgreSQL server holding the
+#                              rooms table and the card register, and two Portena windows, each
+#                              with its own simulated reader
 # Without a display it runs under Xvfb and takes screenshots with ImageMagick's `import`.
 set -euo pipefail
 
@@ -14,7 +17,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 run="$root/demo-run"
 mode="${1:-}"
-case "$mode" in "" | --shots | --probe) ;; *) echo "usage: $0 [--shots | --probe]" >&2; exit 2 ;; esac
+case "$mode" in "" | --shots | --probe | --site) ;; *) echo "usage: $0 [--shots | --probe | --site]" >&2; exit 2 ;; esac
 shots=0
 [ "$mode" = "--shots" ] && shots=1
 
@@ -86,23 +89,91 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The simulator reads commands from a FIFO that this script keeps open, so it runs until the end.
-mkfifo "$run/readersim.in"
-exec 3<>"$run/readersim.in"
-"$build/bin/orvex-readersim" <"$run/readersim.in" >"$run/readersim.out" 2>&1 &
-pids+=($!)
-send() { echo "$1" >&3; }
 wait_for() {  # wait_for PATTERN FILE: up to 10 s
   for _ in $(seq 100); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
   echo "demo: '$1' did not appear in $2:" >&2
   cat "$2" >&2
   exit 1
 }
-wait_for '^PORT ' "$run/readersim.out"
-port="$(sed -n 's/^PORT //p' "$run/readersim.out" | head -1)"
-send "key 5 $operator_key"
-send "dump 22 $run/operator-card.bin"
-wait_for '^OK card 22:04A1B2C3' "$run/readersim.out"
+# start_reader NAME FD: a simulated reader reading commands from a FIFO that this script keeps
+# open on FD, so it runs until the end; its pseudo-terminal lands in $port, the operator card on it.
+start_reader() {
+  mkfifo "$run/$1.in"
+  eval "exec $2<>\"\$run/\$1.in\""
+  "$build/bin/orvex-readersim" <"$run/$1.in" >"$run/$1.out" 2>&1 &
+  pids+=($!)
+  wait_for '^PORT ' "$run/$1.out"
+  port="$(sed -n 's/^PORT //p' "$run/$1.out" | head -1)"
+  echo "key 5 $operator_key" >&"$2"
+  echo "dump 22 $run/operator-card.bin" >&"$2"
+  wait_for '^OK card 22:04A1B2C3' "$run/$1.out"
+}
+
+# start_display SIZE: without a display, an Xvfb of that size; headless tells which it is.
+headless=0
+start_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  local display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 "$1" -nolisten tcp >"$run/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  headless=1
+}
+
+if [ "$mode" = "--site" ]; then
+  # One PostgreSQL server for the site (the tests' throwaway cluster: roles desk1 and desk2 in
+  # portena_desk, the site schema, passwords only in its PGPASSFILE), rooms put in by its owner.
+  say "Starting a throwaway PostgreSQL server for the site"
+  eval "$("$root/scripts/pg-test-cluster.sh" start)"
+  cluster_stop() { "$root/scripts/pg-test-cluster.sh" stop "$PORTENA_PG_CLUSTER"; }
+  trap 'cleanup; cluster_stop' EXIT INT TERM
+  psql -X -q -h "$PORTENA_PG_SOCKET" -p "$PORTENA_PG_PORT" -U "$PORTENA_PG_OWNER" \
+    -d "$PORTENA_PG_DATABASE" -c "INSERT INTO sobe (BrojSobe, PrviCitac, ZadnjiCitac) VALUES
+      (12, 1, 4), (14, 5, 6), (101, 20, 22), (102, 23, 24), (201, 30, 35)"
+  start_display 1600x900x24
+  desks=()
+  for n in 1 2; do
+    start_reader "reader$n" $((n + 2))
+    mkdir -p "$run/desk$n"
+    sed -e "s#<appname>Portena - demo</appname>#<appname>Portena - demo - PULT-$n</appname>#" \
+      -e "s#</portena>#  <sitedatabase driver=\"QPSQL\" host=\"$PORTENA_PG_HOST\" port=\"$PORTENA_PG_PORT\" name=\"$PORTENA_PG_DATABASE\" user=\"desk$n\" desk=\"PULT-$n\"/>\n</portena>#" \
+      "$run/settings.xml" >"$run/desk$n/settings.xml"
+    (cd "$run/desk$n" && ORVEX_SERIAL_PORTS="$port" exec "$build/bin/Portena") >"$run/desk$n/portena.log" 2>&1 &
+    pids+=($!)
+    desks+=($!)
+  done
+  say "Two desks (PULT-1, PULT-2) on one PostgreSQL server (port $PORTENA_PG_PORT), display $DISPLAY"
+  cat <<HELP
+
+Each desk has its own simulated reader with the operator card on it: press LOGOVANJE in both login
+windows. Rooms changed at one desk show at the other when its SOBE window opens; a change made from
+an outdated list is refused. DNEVNIK lists every card operation of both desks.
+Type "1 COMMAND" or "2 COMMAND" to send a simulator command to desk 1's or desk 2's reader
+(blank, remove, operator as in the plain demo; help, status, ...), "quit" to end.
+HELP
+  while kill -0 "${desks[0]}" 2>/dev/null || kill -0 "${desks[1]}" 2>/dev/null; do
+    status=0
+    read -r -t 1 -p "site> " target line || status=$?
+    if ((status > 128)); then [ -t 0 ] && echo; continue; fi
+    ((status == 0)) || { wait "${desks[@]}" 2>/dev/null || true; break; }
+    [ "$target" = quit ] && break
+    case "$target" in 1 | 2) ;; *) echo "start with 1 or 2"; continue ;; esac
+    case "$line" in
+      blank) line="card 22 04B1C2D3" ;;
+      operator) line="dump 22 $run/operator-card.bin" ;;
+    esac
+    echo "$line" >&"$((target + 2))"
+    sleep 0.2
+    tail -n 3 "$run/reader$target.out"
+  done
+  say "Demo ended."
+  exit 0
+fi
+
+start_reader readersim 3
+send() { echo "$1" >&3; }
 
 if [ "$mode" = "--probe" ]; then
   say "Simulated reader on $port"
@@ -110,17 +181,7 @@ if [ "$mode" = "--probe" ]; then
   exit
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$display"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  headless=1
-else
-  headless=0
-fi
+start_display 1024x768x24
 
 (cd "$run" && ORVEX_SERIAL_PORTS="$port" exec "$build/bin/Portena") >"$run/portena.log" 2>&1 &
 portena=$!

@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  sqlite3 xvfb xauth x11-apps imagemagick xdotool
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+  sqlite3 postgresql xvfb xauth x11-apps imagemagick xdotool
   fonts-dejavu-core fonts-liberation  # stand-ins for Verdana and Arial, the desk program's fonts
   binutils
   libcli11-dev nlohmann-json3-dev help2man

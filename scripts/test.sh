@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test twice: a normal build, then one
-# under AddressSanitizer and UndefinedBehaviorSanitizer (the examples are built from the installed
-# package of the first and run against the simulated reader); then cross-builds the library for
-# 32-bit Windows and checks its exports and imports, and for 64-bit Windows with its protocol and
-# card tests, run under wine64; then fuzzes each fuzz target for a short while.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, both with a throwaway PostgreSQL cluster
+# for the site tests (the examples are built from the installed package of the first and run
+# against the simulated reader); then cross-builds the library for 32-bit Windows and checks its
+# exports and imports, and for 64-bit Windows with its protocol and card tests, run under wine64;
+# then fuzzes each fuzz target for a short while.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,11 @@ run_suite() {
 # The tests drive in-process and pseudo-terminal readers only; a real reader named in the
 # environment must not answer in their place.
 unset ORVEX_SERIAL_PORTS
+
+# A throwaway PostgreSQL cluster for the site tests, stopped at the end whatever happens.
+cluster_env="$(scripts/pg-test-cluster.sh start)"
+eval "$cluster_env"
+trap 'scripts/pg-test-cluster.sh stop "$PORTENA_PG_CLUSTER"' EXIT
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
 scripts/check-examples.sh build

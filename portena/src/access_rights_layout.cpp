@@ -40,6 +40,8 @@ void TfrmAccessRights::buildFrame() {
                                 QStringLiteral("Pregled i brisanje prava vazenja"));
   btnRoomPreview =
       menu_button("btnRoomPreview", QStringLiteral("SOBE"), QStringLiteral("Pregled citaca po sobama"));
+  btnRegister =
+      menu_button("btnRegister", QStringLiteral("DNEVNIK"), QStringLiteral("Dnevnik operacija sa karticama"));
   btnExit = menu_button("btnExit", QStringLiteral("EXIT"), QStringLiteral("Kraj rada sa aplikacijom"));
   auto *menu = new QVBoxLayout(pnlMeni);
   menu->setContentsMargins(4, 4, 4, 4);
@@ -48,6 +50,7 @@ void TfrmAccessRights::buildFrame() {
   menu->addWidget(btnPreviewErase);
   menu->addSpacing(17);
   menu->addWidget(btnRoomPreview);
+  menu->addWidget(btnRegister);
   menu->addStretch(1);
   menu->addWidget(btnExit);
 

@@ -13,6 +13,7 @@
 #include "login_window.h"
 #include "panel_status_bar.h"
 #include "room_preview_window.h"
+#include "site_settings.h"
 
 namespace portena {
 
@@ -23,10 +24,12 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   on(guard_, btnPreviewErase, &QPushButton::clicked, this, [this] { btnPreviewEraseClick(); });
   on(guard_, btnRoomPreview, &QPushButton::clicked, this, [this] { btnRoomPreviewClick(); });
   on(guard_, btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+  on(guard_, btnRegister, &QPushButton::clicked, this, [this] { btnRegisterClick(); });
   on(guard_, rights.cboRoom, &QComboBox::currentIndexChanged, this, [this] { cboRoomChange(); });
   // Choosing the room already shown refills its readers too (after an erase emptied them).
   on(guard_, rights.cboRoom, &QComboBox::activated, this, [this] { cboRoomChange(); });
   connectCardOperations();
+  recorder_.setReport([this](const QString &message) { ReportRegisterFailure(message); });
 
   // The polling timer runs from the moment the window is made, through the login and every modal
   // box, to the end of the program.
@@ -48,6 +51,8 @@ void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPrev
   login_ = &login;
   data_ = &data;
   rooms_ = &rooms;
+  recorder_.setConnection(data.SQLConn);
+  login.setRecorder(&recorder_);
 }
 
 void TfrmAccessRights::FormCreate() {
@@ -58,6 +63,7 @@ void TfrmAccessRights::FormCreate() {
     ~Caption() { window.setWindowTitle(window.settings_.appName); }
   } caption{*this};
   ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
+  recorder_.setDesk(desk_name(settings_.Site));
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {
@@ -77,10 +83,12 @@ void TfrmAccessRights::showEvent(QShowEvent *event) {
 
 bool TfrmAccessRights::FormShow() {
   if (login_->exec() != QDialog::Accepted) return false;
+  recorder_.startWriting();
   raise();
   activateWindow();
   SetPeriodOfValidity();
-  data_->OpenDatabase(settings_.SqliteDbPath, settings_.SqlTableRoom);
+  data_->OpenDatabase(database_target(settings_.Site, settings_.SqliteDbPath, settings_.SqlTableRoom));
+  recorder_.flush();
   RoomUpdate();
   RoomChange();
   return true;
@@ -102,6 +110,8 @@ void TfrmAccessRights::btnPreviewEraseClick() {
 
 void TfrmAccessRights::btnRoomPreviewClick() {
   rooms_->exec();
+  // Other desks may have changed rooms meanwhile: the selector follows the table.
+  RoomReload();
 }
 
 void TfrmAccessRights::btnExitClick() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "orvex/orvex.h"
+#include "register_recorder.h"
 #include "settings.h"
 
 class QCheckBox;
@@ -28,6 +29,7 @@ class PanelStatusBar;
 class ProgramGuard;
 class TDataModule1;
 class TfrmLogin;
+class TfrmRegister;
 class TfrmRoomPreview;
 
 // The rights editor, left part of the rights-and-validity page.
@@ -102,6 +104,11 @@ class TfrmAccessRights : public QMainWindow {
   void SetStatusBarValue(PanelStatusBar &bar, uint8_t panel, const QString &text);
   PanelStatusBar &statusBar() const { return *stbStatBar; }
   const Settings &settings() const { return settings_; }
+  // The card register's rows of this desk (register_entry.cpp); the status of the last library call.
+  RegisterRecorder &recorder() { return recorder_; }
+  VEL_STATUS LastStatus() const { return FnStatus; }
+  // A register row that could not be written: noted in panel 3 and shown in a box.
+  void ReportRegisterFailure(const QString &message);
 
   // Reader polling (reader_loop.cpp).
   void TimerTimer();
@@ -122,6 +129,8 @@ class TfrmAccessRights : public QMainWindow {
   // Room selector (room_selector.cpp).
   void RoomUpdate();
   void RoomChange();
+  // Reloads the selector; looks the room up again when the one shown is gone.
+  void RoomReload();
 
   // Rights editor (rights_editor.cpp).
   void btnSetRightsClick();
@@ -152,6 +161,9 @@ class TfrmAccessRights : public QMainWindow {
   void btnPreviewEraseClick();
   void btnRoomPreviewClick();
   void btnExitClick();
+  // The card register window, made when first needed (register_entry.cpp).
+  void btnRegisterClick();
+  TfrmRegister &registerWindow();
 
   RightsEditor rights{};
   ValidityEditor validity{};
@@ -176,6 +188,8 @@ class TfrmAccessRights : public QMainWindow {
   TDataModule1 *data_ = nullptr;
   TfrmRoomPreview *rooms_ = nullptr;
   Settings settings_;
+  RegisterRecorder recorder_;
+  TfrmRegister *register_ = nullptr;
   bool shown_ = false;
 
   bool FFunctionOn = false;
@@ -193,6 +207,7 @@ class TfrmAccessRights : public QMainWindow {
   QPushButton *btnSetRightTimeSee = nullptr;
   QPushButton *btnPreviewErase = nullptr;
   QPushButton *btnRoomPreview = nullptr;
+  QPushButton *btnRegister = nullptr;
   QPushButton *btnExit = nullptr;
   QFrame *pnlContainer = nullptr;
   QStackedLayout *pages_ = nullptr;

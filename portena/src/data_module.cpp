@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "room_statements.h"
+#include "sql_dialect.h"
 
 namespace portena {
 
@@ -16,12 +17,21 @@ TDataModule1::TDataModule1()
 }
 
 void TDataModule1::OpenDatabase(const QString &path, const QString &table) {
-  table_ = table;
-  SQLConn->setDatabaseName(path);
+  DatabaseTarget target;
+  target.path = path;
+  target.table = table;
+  OpenDatabase(target);
+}
+
+void TDataModule1::OpenDatabase(const DatabaseTarget &target) {
+  table_ = target.table;
+  SQLConn->setTarget(target);
   SQLConn->Open();
+  QSqlDatabase db = SQLConn->database();
+  sql_dialect::ensure_register(target.backend, db);
   // The first list reads the configured table too, in the database's own order, until the first
   // change in the rooms window reloads it sorted.
-  quListaSoba->setSQL(room_sql::select_all(table));
+  quListaSoba->setSQL(room_sql::select_all(table_));
   quListaSoba->Open();
 }
 

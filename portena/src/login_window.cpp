@@ -8,6 +8,7 @@
 #include "decimal.h"
 #include "form_helpers.h"
 #include "orvex/orvex.h"
+#include "register_recorder.h"
 
 namespace portena {
 namespace {
@@ -77,14 +78,19 @@ void TfrmLogin::btnLoginClick() {
     unread(true);
     return;
   }
+  const CardIdentity card = recorder_ != nullptr ? identify_card() : CardIdentity{};
   uint8_t block[16] = {};
   // Key A from the reader's key slot 5: the key itself never passes through the program.
-  if (BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX) != VEL_OK) {
+  const VEL_STATUS status = BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX);
+  if (status != VEL_OK) {
+    if (recorder_ != nullptr) recorder_->recordLogin(card, QVariant(), false, status);
     unread(false);
     return;
   }
   const int expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
-  if (operator_card_number(block) == expected) {
+  const bool accepted = operator_card_number(block) == expected;
+  if (recorder_ != nullptr) recorder_->recordLogin(card, operator_card_number(block), accepted, VEL_OK);
+  if (accepted) {
     accept();
   } else {
     pnlLoginInfo->setText(QStringLiteral("LOGOVANJE NIJE USPELO !"));

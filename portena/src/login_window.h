@@ -11,6 +11,7 @@ class QPushButton;
 namespace portena {
 
 class ProgramGuard;
+class RegisterRecorder;
 
 class TfrmLogin : public QDialog {
  public:
@@ -20,6 +21,8 @@ class TfrmLogin : public QDialog {
             std::function<QString()> admin_card);
 
   void btnLoginClick();
+  // Every attempt leaves a row in the card register.
+  void setRecorder(RegisterRecorder *recorder) { recorder_ = recorder; }
 
   QPushButton *btnLogin;
   QLabel *pnlLoginInfo;
@@ -32,6 +35,7 @@ class TfrmLogin : public QDialog {
   std::function<bool()> reader_busy_;
   std::function<bool()> reader_open_;
   std::function<QString()> admin_card_;
+  RegisterRecorder *recorder_ = nullptr;
 };
 
 // The card number in block 64: byte 2 is the high byte, byte 3 the low byte.

@@ -13,6 +13,7 @@
 #include "panel_status_bar.h"
 #include "portena_error.h"
 #include "program_guard.h"
+#include "register_entry.h"
 #include "right_record.h"
 
 namespace portena {
@@ -63,6 +64,7 @@ void TfrmAccessRights::btnSetRightsClick() {
   for (std::size_t day = 0; day < days.size(); ++day)
     days[day] = rights.chkWeekDays[day]->isChecked() ? 1 : 0;
 
+  const RegisterEntry entry(*this, write_right_row(*this, *number, days));
   FnStatus =
       tam_set_right_record(static_cast<uint8_t>(*number), *first, *last, static_cast<uint8_t>(*start_hour),
                            static_cast<uint8_t>(*start_minute), static_cast<uint8_t>(*end_hour),

@@ -7,6 +7,7 @@
 #include "card_operation.h"
 #include "panel_status_bar.h"
 #include "program_guard.h"
+#include "register_entry.h"
 #include "right_record.h"
 
 namespace portena {
@@ -103,6 +104,7 @@ void TfrmAccessRights::btnEraseRightsClick() {
   if (guard_.boxes().ask(this, question) != Answer::Yes) return;
 
   const uint8_t number = RowNr;
+  const RegisterEntry entry(*this, erase_right_row(*this, number));
   FnStatus = tam_erase_right_record(number);
   // A right that is still on the card keeps its row, and the editor keeps its fields.
   if (FnStatus != VEL_OK) {
@@ -123,6 +125,7 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
                             MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(nullptr, question) != Answer::Yes) return;
 
+  const RegisterEntry entry(*this, erase_all_row());
   for (int number = 1; number <= kMaxRights; ++number) {
     FnStatus = tam_erase_right_record(static_cast<uint8_t>(number));
     if (FnStatus != VEL_OK) {

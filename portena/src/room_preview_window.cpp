@@ -18,6 +18,7 @@
 #include "form_helpers.h"
 #include "panel_status_bar.h"
 #include "portena_error.h"
+#include "room_changes.h"
 #include "room_statements.h"
 
 namespace portena {
@@ -158,10 +159,9 @@ void TfrmRoomPreview::showEvent(QShowEvent *event) {
   if (!event->spontaneous()) guard_.guard([this] { FormShow(); });
 }
 
-// The list is not reloaded here: until the first change it holds the list read at start.
+// Other desks may have changed the table since the list was read: it is read again.
 void TfrmRoomPreview::FormShow() {
-  data_.quListaSoba->Last();
-  showCount();
+  RoomRefresh();
 }
 
 void TfrmRoomPreview::showCount() {
@@ -178,6 +178,7 @@ void TfrmRoomPreview::RoomRefresh() {
   showCount();
   ID = 0;
   clicked_room_.clear();
+  clicked_row_.clear();
   // Delete acts on the row last clicked; after a reload there is none.
   btnDelete->setEnabled(false);
 }
@@ -205,6 +206,7 @@ void TfrmRoomPreview::dgrRoomCellClick(int row) {
   btnDelete->setEnabled(true);
   ID = values.value(0).toInt();
   clicked_room_ = values.value(1).toString();
+  clicked_row_ = values;
   txtUpdateRoomNr->setText(values.value(1).toString());
   txtUpdateFirstReader->setText(values.value(2).toString());
   txtUpdateLastReader->setText(values.value(3).toString());
@@ -218,13 +220,15 @@ bool TfrmRoomPreview::refuseTyped(const QString &room, const QString &first, con
   return true;
 }
 
-bool TfrmRoomPreview::change(bool duplicate_possible) {
-  // The change, then the reload of both lists; the first database error is the one shown, so that
-  // one click gives at most one box.
+bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()> &work) {
+  // The change (committed by `work`), then the reload of both lists; the first failure is the one
+  // shown, so that one click gives at most one box.
   std::optional<DatabaseError> failure;
+  std::optional<RoomConflict> conflict;
   try {
-    data_.quListaSoba->ExecSQL();
-    data_.SQLTrans->Commit();
+    work();
+  } catch (const RoomConflict &refusal) {
+    conflict = refusal;
   } catch (const DatabaseError &error) {
     failure = error;
   }
@@ -232,24 +236,32 @@ bool TfrmRoomPreview::change(bool duplicate_possible) {
     RoomRefresh();
     rooms_changed_();
   } catch (const DatabaseError &error) {
-    if (!failure) failure = error;
+    if (!failure && !conflict) failure = error;
+  }
+  if (conflict) {
+    // Another desk got ahead of this change: the refusal says what happened in the operator's words.
+    guard_.boxes().ask(this, {QStringLiteral("Greska !"), conflict->text(), MessageBox::Icon::Error,
+                              MessageBox::Buttons::Ok, conflict->detail()});
+    return false;
   }
   if (!failure) return true;
 
-  const QString path = data_.SQLConn->databaseName();
+  const QString where = data_.SQLConn->describe();
+  const bool site = data_.SQLConn->backend() == Backend::PostgreSQL;
   QString cause;
   switch (failure->cause()) {
     case DatabaseError::Cause::Constraint:
       if (duplicate_possible) cause = kDuplicateHint;
       break;
     case DatabaseError::Cause::ReadOnly:
-      cause = QStringLiteral("Fajl baze podataka je samo za citanje: %1").arg(path);
+      cause = site ? QStringLiteral("Baza podataka je samo za citanje: %1").arg(where)
+                   : QStringLiteral("Fajl baze podataka je samo za citanje: %1").arg(where);
       break;
     case DatabaseError::Cause::NotADatabase:
-      cause = QStringLiteral("Fajl nije SQLite baza podataka: %1").arg(path);
+      cause = QStringLiteral("Fajl nije SQLite baza podataka: %1").arg(where);
       break;
     case DatabaseError::Cause::NotOpen:
-      cause = QStringLiteral("Baza podataka nije otvorena: %1").arg(path);
+      cause = QStringLiteral("Baza podataka nije otvorena: %1").arg(where);
       break;
     case DatabaseError::Cause::Other:
       break;
@@ -262,14 +274,11 @@ bool TfrmRoomPreview::change(bool duplicate_possible) {
 
 void TfrmRoomPreview::btnNewSaveClick() {
   if (refuseTyped(txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text())) return;
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::insert_room(data_.table()));
-  list->setParam(QStringLiteral("soba"), txtNewRoomNr->text().trimmed().toInt());
-  list->setParam(QStringLiteral("citac1"), txtNewFirstReader->text().trimmed().toInt());
-  list->setParam(QStringLiteral("citac2"), txtNewLastReader->text().trimmed().toInt());
+  const bool saved = change(true, [this] {
+    room_changes::add(data_, txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text());
+  });
   // What the operator typed stays after a refusal, to be corrected rather than typed again.
-  if (change(true)) {
+  if (saved) {
     txtNewRoomNr->clear();
     txtNewFirstReader->clear();
     txtNewLastReader->clear();
@@ -284,14 +293,10 @@ void TfrmRoomPreview::btnUpdateClick() {
     return;
   }
   if (refuseTyped(txtUpdateRoomNr->text(), txtUpdateFirstReader->text(), txtUpdateLastReader->text())) return;
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::update_room(data_.table()));
-  list->setParam(QStringLiteral("soba"), txtUpdateRoomNr->text().trimmed().toInt());
-  list->setParam(QStringLiteral("citac1"), txtUpdateFirstReader->text().trimmed().toInt());
-  list->setParam(QStringLiteral("citac2"), txtUpdateLastReader->text().trimmed().toInt());
-  list->setParam(QStringLiteral("id"), ID);
-  change(true);
+  change(true, [this] {
+    room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
+                         txtUpdateLastReader->text());
+  });
   ID = 0;
 }
 
@@ -303,11 +308,7 @@ void TfrmRoomPreview::btnDeleteClick() {
       QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),
       MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(this, question) == Answer::No) return;
-  SqlQuery *list = data_.quListaSoba;
-  list->Close();
-  list->setSQL(room_sql::delete_room(data_.table()));
-  list->setParam(QStringLiteral("ID"), ID);
-  change(false);
+  change(false, [this] { room_changes::remove(data_, clicked_row_); });
   btnDelete->setEnabled(false);
 }
 

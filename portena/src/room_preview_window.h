@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
 
@@ -60,17 +61,19 @@ class TfrmRoomPreview : public QDialog {
   void showCount();
   // Shows what is wrong with a room as typed, if anything; returns whether it was refused.
   bool refuseTyped(const QString &room, const QString &first, const QString &last);
-  // Runs one change of the rooms table, commits it and reloads both lists whatever happened. The
-  // first database error is shown in one box, saying in the program's words what went wrong (a
-  // likely duplicate room where `duplicate_possible`) with the database's own message as detail.
-  // Returns whether everything succeeded.
-  bool change(bool duplicate_possible);
+  // Runs one change of the rooms table (committed by `work`) and reloads both lists whatever
+  // happened. The first failure is shown in one box: a conflict with another desk's change with its
+  // own text; any other database error saying in the program's words what went wrong (a likely
+  // duplicate room where `duplicate_possible`) with the database's own message as detail. Returns
+  // whether everything succeeded.
+  bool change(bool duplicate_possible, const std::function<void()> &work);
 
   ProgramGuard &guard_;
   TDataModule1 &data_;
   std::function<void()> rooms_changed_;
   int32_t ID = 0;
-  QString clicked_room_;  // room number of the row whose key is ID
+  QString clicked_room_;      // room number of the row whose key is ID
+  QVariantList clicked_row_;  // that row as the list showed it
 };
 
 }  // namespace portena

@@ -37,6 +37,12 @@ void TfrmAccessRights::RoomChange() {
   rights.cboRoom->update();
 }
 
+void TfrmAccessRights::RoomReload() {
+  const QString shown = rights.cboRoom->currentText();
+  RoomUpdate();
+  if (rights.cboRoom->currentText() != shown) RoomChange();
+}
+
 void TfrmAccessRights::cboRoomChange() {
   RoomChange();
 }

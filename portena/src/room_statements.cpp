@@ -1,5 +1,7 @@
 #include "room_statements.h"
 
+#include "sql_dialect.h"
+
 namespace portena {
 
 QString quoted_identifier(const QString &name) {
@@ -38,6 +40,32 @@ QStringList update_room(const QString &table) {
 
 QStringList delete_room(const QString &table) {
   return {QStringLiteral("DELETE FROM ") + quoted_identifier(table), QStringLiteral("WHERE IDPrava =:ID")};
+}
+
+QStringList select_id(const QString &table) {
+  return {QStringLiteral("SELECT * FROM ") + quoted_identifier(table), QStringLiteral("WHERE IDPrava =:id")};
+}
+
+namespace {
+
+QString still_as_seen(Backend backend) {
+  const QString same = sql_dialect::same_value(backend);
+  return QStringLiteral("AND BrojSobe%1:staraSoba AND PrviCitac%1:stariCitac1 AND ZadnjiCitac%1:stariCitac2")
+      .arg(same);
+}
+
+}  // namespace
+
+QStringList update_seen_room(const QString &table, Backend backend) {
+  QStringList lines = update_room(table);
+  lines << still_as_seen(backend);
+  return lines;
+}
+
+QStringList delete_seen_room(const QString &table, Backend backend) {
+  QStringList lines = delete_room(table);
+  lines << still_as_seen(backend);
+  return lines;
 }
 
 }  // namespace room_sql

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "database_target.h"
+
 namespace portena {
 
 // "name" with embedded double quotes doubled, the SQL form of an identifier.
@@ -24,6 +26,13 @@ QStringList insert_room(const QString &table);
 QStringList update_room(const QString &table);
 // Parameter :ID, the row key.
 QStringList delete_room(const QString &table);
+// One room by its row key; parameter :id.
+QStringList select_id(const QString &table);
+// The change of a room that still holds what the operator saw: :soba, :citac1, :citac2, the row
+// key :id and the values seen, :staraSoba, :stariCitac1, :stariCitac2. Changes no row otherwise.
+QStringList update_seen_room(const QString &table, Backend backend);
+// The delete of a room that still holds what the operator saw: :ID and the values seen.
+QStringList delete_seen_room(const QString &table, Backend backend);
 
 }  // namespace room_sql
 }  // namespace portena

@@ -82,6 +82,8 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
   settings.FinalMinute = read.text(root, QStringLiteral("finalminute"));
   settings.DaysOfWeek = read.text(root, QStringLiteral("daysofweek"));
 
+  settings.Site = ReadSiteDatabase(root, name);
+  if (settings.Site.present) return;
   const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
   if (database.isNull()) {
     read.missing(QStringLiteral("sqlitedbase"));

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "site_settings.h"
+
 namespace portena {
 
 struct Settings {
@@ -18,6 +20,7 @@ struct Settings {
   QString SqliteDbName;
   QString SqliteDbPath;
   QString SqlTableRoom;
+  SiteDatabase Site;  // when present, <sqlitedbase> is not needed
 };
 
 inline constexpr char kSettingsFile[] = "settings.xml";

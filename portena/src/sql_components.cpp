@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include "portena_error.h"
+#include "sql_dialect.h"
 
 namespace portena {
 namespace {
@@ -17,25 +18,8 @@ QString driver_message(const QSqlError &error) {
   return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
-// SQLite's primary result codes (the low byte of an extended one) that the operator can act on.
-DatabaseError::Cause cause_of(const QSqlError &error) {
-  bool number = false;
-  const int code = error.nativeErrorCode().toInt(&number) & 0xFF;
-  if (!number) return DatabaseError::Cause::Other;
-  switch (code) {
-    case 8:  // SQLITE_READONLY
-      return DatabaseError::Cause::ReadOnly;
-    case 19:  // SQLITE_CONSTRAINT
-      return DatabaseError::Cause::Constraint;
-    case 26:  // SQLITE_NOTADB
-      return DatabaseError::Cause::NotADatabase;
-    default:
-      return DatabaseError::Cause::Other;
-  }
-}
-
-DatabaseError database_error(const QSqlError &error) {
-  return DatabaseError(driver_message(error), cause_of(error));
+DatabaseError database_error(Backend backend, const QSqlError &error) {
+  return DatabaseError(driver_message(error), sql_dialect::cause_of(backend, error));
 }
 
 DatabaseError not_open() {
@@ -47,7 +31,6 @@ DatabaseError not_open() {
 SqlConnection::SqlConnection(QObject *parent)
     : QObject(parent), connection_name_(QStringLiteral("SQLConn-%1").arg(reinterpret_cast<quintptr>(this))) {
   setObjectName(QStringLiteral("SQLConn"));
-  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
 }
 
 SqlConnection::~SqlConnection() {
@@ -58,14 +41,41 @@ SqlConnection::~SqlConnection() {
   QSqlDatabase::removeDatabase(connection_name_);
 }
 
+void SqlConnection::setDatabaseName(const QString &path) {
+  target_ = DatabaseTarget{};
+  target_.path = path;
+}
+
+QString SqlConnection::describe() const {
+  if (target_.backend == Backend::SQLite) return target_.path;
+  QString server = target_.host.isEmpty() ? QStringLiteral("localhost") : target_.host;
+  if (!target_.port.isEmpty()) server += QLatin1Char(':') + target_.port;
+  return target_.name + QLatin1Char('@') + server;
+}
+
 void SqlConnection::Open() {
+  const bool site = target_.backend == Backend::PostgreSQL;
   // SQLite would make an empty database for a wrong path; the rooms table must exist already.
-  if (!QFileInfo(path_).isFile())
-    throw DatabaseError(QStringLiteral("Ne postoji fajl baze podataka: %1").arg(path_));
-  QSqlDatabase db = database();
-  if (db.isOpen()) db.close();
-  db.setDatabaseName(path_);
-  if (!db.open()) throw database_error(db.lastError());
+  if (!site && !QFileInfo(target_.path).isFile())
+    throw DatabaseError(QStringLiteral("Ne postoji fajl baze podataka: %1").arg(target_.path));
+  {
+    QSqlDatabase old = database();
+    if (old.isOpen()) old.close();
+  }
+  if (QSqlDatabase::contains(connection_name_)) QSqlDatabase::removeDatabase(connection_name_);
+  QSqlDatabase db = QSqlDatabase::addDatabase(sql_dialect::driver(target_.backend), connection_name_);
+  if (!db.isValid())
+    throw DatabaseError(QStringLiteral("Nema Qt drajvera %1").arg(sql_dialect::driver(target_.backend)));
+  if (site) {
+    db.setHostName(target_.host);
+    if (!target_.port.isEmpty()) db.setPort(target_.port.toInt());
+    db.setDatabaseName(target_.name);
+    db.setUserName(target_.user);
+  } else {
+    db.setDatabaseName(target_.path);
+  }
+  if (!db.open()) throw database_error(target_.backend, db.lastError());
+  sql_dialect::prepare_session(target_.backend, db);
 }
 
 bool SqlConnection::Connected() const {
@@ -84,7 +94,7 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 void SqlTransaction::StartTransaction() {
   QSqlDatabase db = connection_.database();
   if (!db.isOpen()) throw not_open();
-  if (!db.transaction()) throw database_error(db.lastError());
+  sql_dialect::begin_change(connection_.backend(), db);
   active_ = true;
 }
 
@@ -93,7 +103,7 @@ void SqlTransaction::Commit() {
   QSqlDatabase db = connection_.database();
   active_ = false;
   if (!db.commit()) {
-    const DatabaseError error = database_error(db.lastError());
+    const DatabaseError error = database_error(connection_.backend(), db.lastError());
     db.rollback();
     throw error;
   }
@@ -139,7 +149,7 @@ QSqlQuery SqlQuery::prepared() const {
   if (!db.isOpen()) throw not_open();
   QSqlQuery query(db);
   query.setForwardOnly(true);
-  if (!query.prepare(text)) throw database_error(query.lastError());
+  if (!query.prepare(text)) throw database_error(connection_.backend(), query.lastError());
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
     query.bindValue(QLatin1Char(':') + it.key(), it.value());
   return query;
@@ -148,7 +158,7 @@ QSqlQuery SqlQuery::prepared() const {
 void SqlQuery::Open() {
   Close();
   QSqlQuery query = prepared();
-  if (!query.exec()) throw database_error(query.lastError());
+  if (!query.exec()) throw database_error(connection_.backend(), query.lastError());
   columns_ = query.record().count();
   while (query.next()) {
     QVariantList row;
@@ -158,23 +168,26 @@ void SqlQuery::Open() {
   }
   if (query.lastError().isValid()) {
     rows_.clear();
-    throw database_error(query.lastError());
+    throw database_error(connection_.backend(), query.lastError());
   }
   current_ = rows_.isEmpty() ? -1 : 0;
   active_ = true;
   Q_EMIT changed();
 }
 
-void SqlQuery::ExecSQL() {
+int SqlQuery::ExecSQL() {
   Close();
   QSqlQuery query = prepared();
   if (!transaction_.Active()) transaction_.StartTransaction();
   if (!query.exec()) {
-    const DatabaseError error = database_error(query.lastError());
+    const QSqlError error = query.lastError();
     query.finish();
     transaction_.Rollback();
-    throw error;
+    if (sql_dialect::unique_violation(connection_.backend(), error))
+      throw DuplicateValueError(driver_message(error), DatabaseError::Cause::Constraint);
+    throw database_error(connection_.backend(), error);
   }
+  return query.numRowsAffected();
 }
 
 void SqlQuery::Close() {

@@ -1,5 +1,6 @@
-// The database components of the data module: one SQLite connection, its transaction, queries
-// that carry statement lines with named values, and data sources that show a query in a view.
+// The database components of the data module: one connection (the desk's SQLite file or the site's
+// PostgreSQL server), its transaction, queries that carry statement lines with named values, and
+// data sources that show a query in a view.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -10,24 +11,38 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "database_target.h"
+#include "portena_error.h"
+
 namespace portena {
+
+// A change refused because a value must be unique and is taken already.
+class DuplicateValueError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
 
 class SqlConnection : public QObject {
  public:
   explicit SqlConnection(QObject *parent);
   ~SqlConnection() override;
 
-  void setDatabaseName(const QString &path) { path_ = path; }
-  const QString &databaseName() const { return path_; }
-  // Connects to the file named by setDatabaseName. A missing file is refused rather than created
-  // empty. Throws DatabaseError.
+  // A SQLite file.
+  void setDatabaseName(const QString &path);
+  void setTarget(const DatabaseTarget &target) { target_ = target; }
+  const DatabaseTarget &target() const { return target_; }
+  Backend backend() const { return target_.backend; }
+  // The SQLite file's path, or the site database as database@host:port, for the operator's messages.
+  QString describe() const;
+  // Connects to the target. A missing SQLite file is refused rather than created empty. Throws
+  // DatabaseError.
   void Open();
   bool Connected() const;
   QSqlDatabase database() const;
 
  private:
   QString connection_name_;
-  QString path_;
+  DatabaseTarget target_;
 };
 
 // Every change runs inside a transaction that Commit ends at once; reads need none.
@@ -60,8 +75,9 @@ class SqlQuery : public QObject {
   // Runs the select and fetches every row; the current row is the first. Throws DatabaseError.
   void Open();
   // Runs a change inside the transaction, started if needed; a failed change is rolled back.
-  // Throws DatabaseError.
-  void ExecSQL();
+  // Returns the number of rows it changed. Throws DuplicateValueError when it broke a uniqueness
+  // rule, DatabaseError for any other failure.
+  int ExecSQL();
   void Close();
 
   bool Active() const { return active_; }

@@ -12,6 +12,7 @@
 #include "locale_formats.h"
 #include "portena_error.h"
 #include "program_guard.h"
+#include "register_entry.h"
 
 namespace portena {
 namespace {
@@ -67,6 +68,7 @@ void TfrmAccessRights::btnSetDateAndTimesClick() {
   }
 
   const auto byte = [](int value) { return static_cast<uint8_t>(value); };
+  const RegisterEntry entry(*this, write_validity_row(*this));
   FnStatus =
       tam_set_validate_record(byte(begin->year() - kFirstYear), byte(begin->month()), byte(begin->day()),
                               byte(begin_hour), byte(begin_minute), byte(end->year() - kFirstYear),

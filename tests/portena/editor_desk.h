@@ -21,9 +21,10 @@ struct Desk {
   Guarded g;
   std::unique_ptr<portena::PortenaForms> forms;
 
-  Desk() {
+  // `site` is put into settings.xml: a <sitedatabase> element moves the desk to that server.
+  explicit Desk(const QString &site = {}) {
     work.createRooms({{12, 1, 4}, {14, 5, 6}});
-    work.writeSettings();
+    work.writeSettings({}, site);
     device.reader()->state().stored_keys.keys[5] = kOperatorKey;
     device.reader()->lay_card(operator_card(0x12, 0x34));
     forms = std::make_unique<portena::PortenaForms>(g.guard);

@@ -36,7 +36,7 @@ Workspace::~Workspace() {
   QDir::setCurrent(previous_);
 }
 
-void Workspace::writeSettings(const QMap<QString, QString> &changes) {
+void Workspace::writeSettings(const QMap<QString, QString> &changes, const QString &extra) {
   QMap<QString, QString> values = kDefaultSettings;
   for (auto it = changes.cbegin(); it != changes.cend(); ++it) values[it.key()] = it.value();
   auto element = [&](const QString &name) {
@@ -47,8 +47,8 @@ void Workspace::writeSettings(const QMap<QString, QString> &changes) {
   for (const char *name : {"appname", "admincard", "numberofrights", "starthour", "startminute", "finalhour",
                            "finalminute", "daysofweek"})
     xml += QStringLiteral("  ") + element(QString::fromLatin1(name)) + QLatin1Char('\n');
-  xml += QStringLiteral("  <sqlitedbase>%1%2%3</sqlitedbase>\n</config>\n")
-             .arg(element("dbname"), element("dbpath"), element("tableroom"));
+  xml += QStringLiteral("  <sqlitedbase>%1%2%3</sqlitedbase>\n%4</config>\n")
+             .arg(element("dbname"), element("dbpath"), element("tableroom"), extra);
   QFile file(path("settings.xml"));
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write settings.xml");
   file.write(xml.toUtf8());

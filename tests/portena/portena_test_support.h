@@ -55,7 +55,8 @@ class Workspace {
   Workspace();
   ~Workspace();
   // settings.xml from the default settings with these changed; an empty value leaves the element out.
-  void writeSettings(const QMap<QString, QString> &changes = {});
+  // `extra` is put into the root as it is (a <sitedatabase> element).
+  void writeSettings(const QMap<QString, QString> &changes = {}, const QString &extra = {});
   // The database from the shipped schema, with the table renamed when asked, and these rooms
   // (room, first reader, last reader) inserted in this order.
   void createRooms(const QList<std::array<int, 3>> &rooms, const QString &table = QStringLiteral("sobe"));

@@ -181,7 +181,7 @@ class RightsPreviewTest : public QObject {
 
     desk->g.boxes.answers = {Answer::Yes};
     w().preview.btnEraseRights->click();
-    QCOMPARE(desk->commands(), std::vector<uint8_t>{0x50});
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x50}));  // the card identified for the register
     QCOMPARE(desk->card().rights[1], readersim::AccessRecords::erased_rights()[0]);
     QCOMPARE(desk->card().rights[2], written.rights[2]);
     QCOMPARE(desk->row(2), kEmptyRow);
@@ -250,7 +250,7 @@ class RightsPreviewTest : public QObject {
     QVERIFY(error.icon == MessageBox::Icon::Error);
     QVERIFY(error.buttons == MessageBox::Buttons::Ok);
     // Rights 1 to 3 erased; nothing was tried after right 4.
-    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x50, 0x50, 0x50, 0x50, 0x26}));  // then the light
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x50, 0x50, 0x50, 0x50, 0x26}));  // then the light
     for (int r = 1; r <= 9; ++r) {
       QCOMPARE(desk->card().rights[r - 1],
                r <= 3 ? readersim::AccessRecords::erased_rights()[0] : written.rights[r - 1]);

@@ -73,8 +73,8 @@ class RoomsTest : public QObject {
 
   void firstListAndSelector() {
     open();
-    // Until the first change the list is in the database's own order.
-    QCOMPARE(listed(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+    // Opening the window reads the list again, by room number.
+    QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
     QCOMPARE(count(), QStringLiteral("3"));
     QCOMPARE(rooms().stbRoom->panelText(0), QStringLiteral("UNETO :"));
     QCOMPARE(selector(), (QStringList{"5", "12", "101"}));
@@ -107,8 +107,8 @@ class RoomsTest : public QObject {
     QCOMPARE(main().rights.txtSetFirstReader->text(), QStringLiteral("1"));
   }
 
-  // The database refuses a room whose number exists: the box says so in the program's words and
-  // keeps the database's own message as detail.
+  // The database refuses a room whose number exists (perhaps just added at another desk): the box
+  // says so in the program's words and keeps the database's own message as detail.
   void duplicateRoom() {
     open();
     typeNew("12", "40", "41");
@@ -117,8 +117,8 @@ class RoomsTest : public QObject {
     const MessageBox &box = g->boxes.shown[0];
     QCOMPARE(box.title, QStringLiteral("Greska !"));
     QVERIFY(box.icon == MessageBox::Icon::Error && box.buttons == MessageBox::Buttons::Ok);
-    QCOMPARE(box.text, QStringLiteral("Nastala je greska u radu sa bazom podataka.\n"
-                                      "Proverite da li ste mozda duplirali broj sobe"));
+    QCOMPARE(box.text, QStringLiteral("Broj sobe 12 vec postoji (mozda ga je upravo uneo drugi pult).\n"
+                                      "Lista soba je osvezena."));
     QVERIFY2(box.detail.contains("constraint failed"), qPrintable(box.detail));
     QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
     // The list is reloaded all the same; what the operator typed stays to be corrected.
@@ -205,6 +205,11 @@ class RoomsTest : public QObject {
       main().findChild<QTimer *>(QStringLiteral("Timer"))->stop();
       forms->DataModule1.SQLConn->setDatabaseName(QStringLiteral("rooms.db"));
       rooms().show();
+      // The window reads the list again when it opens (another desk may have changed it): that
+      // reports the closed database once, before the click this test is about.
+      QCOMPARE(g->boxes.shown.size(), 1);
+      QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Baza podataka nije otvorena"));
+      g->boxes.shown.clear();
     } else {
       open();
     }
@@ -240,7 +245,7 @@ class RoomsTest : public QObject {
   void changeTheClickedRow() {
     open();
     main().rights.cboRoom->setCurrentText(QStringLiteral("101"));
-    clickRow(2);  // 101:20:22, database order
+    clickRow(2);  // 101:20:22
     QCOMPARE(rooms().id(), 3);
     QVERIFY(rooms().btnDelete->isEnabled());
     QCOMPARE(rooms().txtUpdateRoomNr->text(), QStringLiteral("101"));
@@ -264,7 +269,7 @@ class RoomsTest : public QObject {
 
   void deleteAsksFirst() {
     open();
-    clickRow(1);  // 5:7:9
+    clickRow(0);  // 5:7:9
     g->boxes.answers = {Answer::No};
     rooms().btnDelete->click();
     QCOMPARE(g->boxes.shown.size(), 1);
@@ -291,7 +296,7 @@ class RoomsTest : public QObject {
   // the question names that row's room.
   void deleteNamesTheRowItDeletes() {
     open();
-    clickRow(0);  // 12:1:4
+    clickRow(1);  // 12:1:4
     rooms().dgrRoom->setFocus();
     QTest::keyClick(rooms().dgrRoom, Qt::Key_Down);
     g->boxes.answers = {Answer::Yes};

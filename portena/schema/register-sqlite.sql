@@ -1,0 +1,23 @@
+-- The card register on a desk's own SQLite file: one row for every card operation, inserted by
+-- Portena and never changed. Portena creates it in an existing rooms file when it is missing; the
+-- rooms table is left as it is.
+CREATE TABLE IF NOT EXISTS dnevnik (
+  id INTEGER PRIMARY KEY,
+  vreme TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+  pult TEXT NOT NULL,
+  operater INTEGER,
+  uid TEXT NOT NULL,
+  broj_kartice INTEGER,
+  operacija TEXT NOT NULL,
+  broj_prava INTEGER,
+  soba INTEGER,
+  prvi_citac INTEGER,
+  zadnji_citac INTEGER,
+  sati TEXT,
+  dani TEXT,
+  period TEXT,
+  ishod TEXT NOT NULL,
+  status INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS dnevnik_vreme ON dnevnik (vreme);
+CREATE INDEX IF NOT EXISTS dnevnik_uid ON dnevnik (uid);

@@ -1,0 +1,82 @@
+#include "register_recorder.h"
+
+#include "orvex/orvex.h"
+#include "portena_error.h"
+#include "sql_components.h"
+
+namespace portena {
+
+CardIdentity identify_card() {
+  uint8_t type = 0;
+  uint8_t uid[10] = {};
+  uint8_t size = 0;
+  CardIdentity card;
+  if (GetCardIdEx(&type, uid, &size) != VEL_OK || size == 0) return card;
+  card.uid = QByteArray(reinterpret_cast<const char *>(uid), size).toHex().toUpper();
+  // The serial number the reader gives for a card: its UID's first four bytes, least significant first.
+  if (size >= 4)
+    card.number =
+        static_cast<qlonglong>(uid[0] | uid[1] << 8 | uid[2] << 16 | static_cast<uint32_t>(uid[3]) << 24);
+  return card;
+}
+
+bool RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_t status) {
+  row.time = card_register::now_utc();
+  row.desk = desk_;
+  row.operator_card = operator_;
+  row.uid = card.uid;
+  row.card_number = card.number;
+  row.status = status;
+  if (row.outcome.isEmpty())
+    row.outcome = status == VEL_OK ? register_outcome::kDone : register_outcome::kFailed;
+  // Until the start opens the database (after the login), rows wait; from then on a closed
+  // database is a failure to record like any other.
+  if (!started_) {
+    waiting_ << row;
+    return true;
+  }
+  return write(row);
+}
+
+void RegisterRecorder::recordLogin(const CardIdentity &card, const QVariant &number, bool accepted,
+                                   uint32_t status) {
+  if (accepted) operator_ = number;
+  RegisterRow row;
+  row.operation = register_operation::kLogin;
+  if (status == VEL_OK) row.outcome = accepted ? register_outcome::kDone : register_outcome::kRefused;
+  const QVariant logged_in = operator_;
+  // A refused attempt names the card number that was tried, not the operator.
+  operator_ = number;
+  record(card, row, status);
+  operator_ = logged_in;
+}
+
+bool RegisterRecorder::flush() {
+  QString failure;
+  int failed = 0;
+  for (const RegisterRow &row : std::as_const(waiting_)) {
+    try {
+      if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+      card_register::insert(*connection_, row);
+    } catch (const DatabaseError &error) {
+      if (failed++ == 0) failure = error.text();
+    }
+  }
+  waiting_.clear();
+  // One report for every row that could not be written.
+  if (failed > 0 && report_) report_(QStringLiteral("%1 (%2 zapisa)").arg(failure).arg(failed));
+  return failed == 0;
+}
+
+bool RegisterRecorder::write(const RegisterRow &row) {
+  try {
+    if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+    card_register::insert(*connection_, row);
+    return true;
+  } catch (const DatabaseError &error) {
+    if (report_) report_(error.text());
+    return false;
+  }
+}
+
+}  // namespace portena
