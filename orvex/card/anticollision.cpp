@@ -7,7 +7,7 @@
 
 #include "link/exchange.h"
 #include "link/required.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

@@ -1,7 +1,7 @@
 // Reading and writing one 16-byte card block, named by its absolute number or by sector and block
 // in sector.
 #include "card/common_exchange.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

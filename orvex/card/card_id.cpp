@@ -4,7 +4,7 @@
 #include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

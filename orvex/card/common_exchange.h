@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "card/key_mode.h"
+#include "link/key_mode.h"
 #include "link/required.h"
 #include "link/exchange.h"
 

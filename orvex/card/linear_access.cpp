@@ -5,7 +5,7 @@
 
 #include "card/common_exchange.h"
 #include "link/byte_order.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "card/common_exchange.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

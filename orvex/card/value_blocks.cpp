@@ -3,7 +3,7 @@
 // travel; the reader builds and checks the 16-byte layout and increments or decrements on the card.
 #include "card/common_exchange.h"
 #include "link/byte_order.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "required.h"
 #include "reader_open.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "required.h"
 #include "port.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 

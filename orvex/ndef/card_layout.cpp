@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex::ndef {
 

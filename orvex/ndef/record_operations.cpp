@@ -3,7 +3,7 @@
 #include "ndef/area_scan.h"
 #include "ndef/card_layout.h"
 #include "ndef/ndef_record.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

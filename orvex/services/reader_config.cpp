@@ -6,8 +6,8 @@
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "link/required.h"
-#include "services/workers.h"
-#include "tam/record_exchange.h"
+#include "link/workers.h"
+#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

@@ -5,7 +5,7 @@
 #include "link/byte_order.h"
 #include "link/exchange.h"
 #include "link/required.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 namespace orvex {
 namespace {

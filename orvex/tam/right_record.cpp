@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "link/required.h"
-#include "services/workers.h"
-#include "tam/record_exchange.h"
+#include "link/workers.h"
+#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

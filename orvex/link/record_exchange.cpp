@@ -1,4 +1,4 @@
-#include "tam/record_exchange.h"
+#include "link/record_exchange.h"
 
 #include <cstring>
 

@@ -1,8 +1,10 @@
 // The worker behind every export: nameHnd(VEL_HANDLE, the operation's parameters), declared here
-// from the same description that gives the exports.
+// from the same description that gives the exports. Each family defines its own workers against
+// these declarations and the export layer (api/) calls them; they sit at the foot of the library
+// so that no family has to include a layer above it.
 #pragma once
 
-#include "card/key_mode.h"
+#include "link/key_mode.h"
 #include "orvex/orvex.h"
 
 namespace orvex {

@@ -2,7 +2,7 @@
 // form works on the implicit reader hnd_vel, the handle form on the caller's handle, and both do
 // nothing but call the worker.
 #include "link/reader_record.h"
-#include "services/workers.h"
+#include "link/workers.h"
 
 using orvex::hnd_vel;
 using orvex::KeyMode;

@@ -1,5 +1,6 @@
-// The two exchanges every access-control command beyond the plain ones uses: a record sent as the
-// block the reader asks for, and a record received in a block behind a response.
+// The two exchanges of the commands that carry a fixed-size record (access-control records, the
+// card-identifier send configuration, the reader's lines): a record sent as the block the reader
+// asks for, and a record received in a block behind a response.
 #pragma once
 
 #include <cstdint>
