@@ -141,7 +141,8 @@ bool starts_with(const char *name, std::string_view prefix) {
 
 // What a failed call may still have written, as its description says: the counts and data of the
 // chunks a linear transfer completed, the sectors a format reached, the value a read delivers with
-// 115, and the card type and daily duration, which read 0 after a failure.
+// 115, the card type and daily duration, which read 0 after a failure, and the card-identifier
+// send configuration, handed over with a checksum error so the caller sees what the reader holds.
 void forget_documented_writes(const char *name, VEL_STATUS status, Outputs &out) {
   auto forget = [&](size_t slot) { std::memset(out.slot[slot], kUntouched, kSlotSize); };
   if (starts_with(name, "Linear")) {
@@ -152,6 +153,8 @@ void forget_documented_writes(const char *name, VEL_STATUS status, Outputs &out)
     forget(0);
   } else if (starts_with(name, "tam_get_card_typeM") || starts_with(name, "tam_get_card_daily_durationM")) {
     forget(0);
+  } else if (starts_with(name, "GetAsyncCardIdSendConfigM") && status == VEL_CHKSUM_ERROR) {
+    for (size_t s = 0; s < kSlots; ++s) forget(s);
   }
 }
 

@@ -75,7 +75,7 @@ VEL_STATUS ListCardsHnd(VEL_HANDLE hnd, uint8_t *uid_list, uint8_t list_size) {
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;
   const uint8_t length = x.answer_length();
-  if (x.value0() != enumerated && length - 1 != enumerated) return kListSizeMismatch;
+  if (x.value0() != enumerated && length - 1 != enumerated) return x.abandon(kListSizeMismatch);
   s = x.read_block(length);
   if (s != VEL_OK) return s;
   std::memcpy(uid_list, x.in_data(), std::min(x.in_length(), list_size));
@@ -91,7 +91,7 @@ VEL_STATUS SelectCardHnd(VEL_HANDLE hnd, const uint8_t *uid, uint8_t uid_size, u
   Exchange x(hnd, Command{kSelect.code, length, uid_size, 0x00});
   VEL_STATUS s = x.handshake();
   if (s != VEL_OK) return s;
-  if (x.answer_length() != length) return VEL_COMMUNICATION_ERROR;
+  if (x.answer_length() != length) return x.abandon(VEL_COMMUNICATION_ERROR);
   std::memcpy(x.out_block(), uid, uid_size);
   s = x.send_block(length);
   if (s != VEL_OK) return s;

@@ -1,9 +1,9 @@
 // Which card lies in the reader's field: its type byte, and its serial or whole UID.
 #include <cstring>
 
-#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
+#include "link/required.h"
 #include "link/workers.h"
 
 namespace orvex {

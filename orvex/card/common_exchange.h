@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "link/exchange.h"
 #include "link/key_mode.h"
 #include "link/required.h"
-#include "link/exchange.h"
 
 namespace orvex {
 

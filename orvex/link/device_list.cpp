@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "required.h"
-#include "reader_open.h"
 #include "link/workers.h"
+#include "reader_open.h"
+#include "required.h"
 
 namespace orvex {
 namespace {
@@ -18,7 +18,9 @@ constexpr uint32_t kDriverStringSize = 64;
 ReaderRecord vel_array[kListSize];
 int32_t _actual_devices;
 
-void put_in_array_handle(int32_t position, const ReaderRecord &record) { vel_array[position] = record; }
+void put_in_array_handle(int32_t position, const ReaderRecord &record) {
+  vel_array[position] = record;
+}
 
 void list_driver_string(int32_t index, char *dest, uint32_t flag) {
   char text[kDriverStringSize] = {};
@@ -27,7 +29,9 @@ void list_driver_string(int32_t index, char *dest, uint32_t flag) {
   std::memcpy(dest, text, kDriverStringSize);
 }
 
-bool listed(int32_t index) { return index >= 0 && index < _actual_devices; }
+bool listed(int32_t index) {
+  return index >= 0 && index < _actual_devices;
+}
 
 }  // namespace
 }  // namespace orvex
@@ -104,4 +108,6 @@ VEL_STATUS ORVEX_API ReaderList_OpenByIndex(int32_t index, VEL_HANDLE *hnd) {
   return ReaderOpenByFTDIIndex(entry->ftdi_index, entry);
 }
 
-VEL_STATUS ORVEX_API ReaderList_OpenBySerial(uint32_t, uint32_t) { return MAX_VEL_STATUS; }
+VEL_STATUS ORVEX_API ReaderList_OpenBySerial(uint32_t, uint32_t) {
+  return MAX_VEL_STATUS;
+}

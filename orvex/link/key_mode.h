@@ -19,7 +19,9 @@ struct KeyMode {
   static constexpr KeyMode provided(const uint8_t *key) { return {0x60, 0, key}; }
 
   // Parameter 0: the key-mode field plus the key-type bit (0 key A, 1 key B) of the auth mode.
-  constexpr uint8_t param0(uint8_t auth_mode) const { return static_cast<uint8_t>(field + (auth_mode & 0x0F)); }
+  constexpr uint8_t param0(uint8_t auth_mode) const {
+    return static_cast<uint8_t>(field + (auth_mode & 0x0F));
+  }
   constexpr uint8_t param1() const { return field == 0x00 ? key_index : 0; }
   // Bytes the key takes in the extension block, right after the address header.
   constexpr uint8_t key_length() const { return provided_key != nullptr ? 6 : 0; }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "required.h"
-#include "port.h"
 #include "link/workers.h"
+#include "port.h"
+#include "required.h"
 
 namespace orvex {
 
@@ -152,4 +152,6 @@ VEL_STATUS ORVEX_API ReaderOpen(void) {
   return VEL_OK;
 }
 
-VEL_STATUS ORVEX_API ReaderOpenM(VEL_HANDLE *hnd) { return ReaderOpenHnd(hnd); }
+VEL_STATUS ORVEX_API ReaderOpenM(VEL_HANDLE *hnd) {
+  return ReaderOpenHnd(hnd);
+}

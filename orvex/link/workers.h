@@ -11,7 +11,8 @@ namespace orvex {
 
 #define ORVEX_OP(name, handle_name, params, args) VEL_STATUS name##Hnd(VEL_HANDLE hnd, ORVEX_UNPACK params);
 #define ORVEX_OP0(name, handle_name) VEL_STATUS name##Hnd(VEL_HANDLE hnd);
-#define ORVEX_KEYED(name, params, args) VEL_STATUS name##Hnd(VEL_HANDLE hnd, ORVEX_UNPACK params, const KeyMode &key);
+#define ORVEX_KEYED(name, params, args) \
+  VEL_STATUS name##Hnd(VEL_HANDLE hnd, ORVEX_UNPACK params, const KeyMode &key);
 #define ORVEX_SOLO(ret, name, params)
 #include "orvex/orvex_ops.h"
 #undef ORVEX_OP

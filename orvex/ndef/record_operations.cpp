@@ -1,9 +1,9 @@
 // The NDEF operations on the card in the field: each reads the card type, checks the card, reads its
 // whole NDEF area, works on that image and writes back only the bytes that change.
+#include "link/workers.h"
 #include "ndef/area_scan.h"
 #include "ndef/card_layout.h"
 #include "ndef/ndef_record.h"
-#include "link/workers.h"
 
 namespace orvex {
 namespace {

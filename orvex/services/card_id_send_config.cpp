@@ -3,9 +3,9 @@
 #include "link/byte_order.h"
 #include "link/checksum.h"
 #include "link/exchange.h"
+#include "link/record_exchange.h"
 #include "link/required.h"
 #include "link/workers.h"
-#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

@@ -1,9 +1,9 @@
 // Who the reader is, and its light and sound signal.
 #include <cstring>
 
-#include "link/required.h"
 #include "link/byte_order.h"
 #include "link/exchange.h"
+#include "link/required.h"
 #include "link/workers.h"
 
 namespace orvex {
@@ -41,7 +41,9 @@ VEL_STATUS read_values(VEL_HANDLE h, const Command &command, uint8_t *value0, ui
 
 }  // namespace
 
-VEL_STATUS GetReaderTypeHnd(VEL_HANDLE hnd, uint32_t *reader_type) { return read_word(hnd, kReaderType, reader_type); }
+VEL_STATUS GetReaderTypeHnd(VEL_HANDLE hnd, uint32_t *reader_type) {
+  return read_word(hnd, kReaderType, reader_type);
+}
 
 VEL_STATUS GetReaderSerialNumberHnd(VEL_HANDLE hnd, uint32_t *serial_number) {
   return read_word(hnd, kSerialNumber, serial_number);
@@ -80,6 +82,8 @@ VEL_STATUS ReaderUISignalHnd(VEL_HANDLE hnd, uint8_t light_mode, uint8_t sound_m
 }
 
 // The reader has no restart command; the call is kept for callers that expect it.
-VEL_STATUS ReaderSoftRestartHnd(VEL_HANDLE) { return VEL_OK; }
+VEL_STATUS ReaderSoftRestartHnd(VEL_HANDLE) {
+  return VEL_OK;
+}
 
 }  // namespace orvex

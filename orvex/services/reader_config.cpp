@@ -5,9 +5,9 @@
 
 #include "link/byte_order.h"
 #include "link/exchange.h"
+#include "link/record_exchange.h"
 #include "link/required.h"
 #include "link/workers.h"
-#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

@@ -34,7 +34,7 @@ VEL_STATUS ReaderEepromReadHnd(VEL_HANDLE hnd, uint8_t *data, uint32_t address, 
     std::memcpy(put_header(block, address, size), data, size);
   });
   if (s != VEL_OK) return s;
-  if (x.final_length() != size + 1) return VEL_COMMUNICATION_ERROR;
+  if (x.final_length() != size + 1) return x.abandon(VEL_COMMUNICATION_ERROR);
   s = x.read_block_direct(static_cast<uint8_t>(size + 1));
   if (s != VEL_OK) return s;
   std::memcpy(data, x.in_data(), size);

@@ -1,8 +1,8 @@
 // The lock, relay and input/output lines of the reader model that has them, and the red light.
 #include "link/exchange.h"
+#include "link/record_exchange.h"
 #include "link/required.h"
 #include "link/workers.h"
-#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

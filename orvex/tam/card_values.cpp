@@ -1,9 +1,9 @@
 // The card's validity record and its single values: card type, daily and total duration, card
 // number, and the credit with a period of validity of its own.
+#include "link/record_exchange.h"
 #include "link/required.h"
 #include "link/workers.h"
 #include "tam/civil_time.h"
-#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

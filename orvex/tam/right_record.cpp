@@ -3,9 +3,9 @@
 // finds the card and stores the record itself.
 #include <cstring>
 
+#include "link/record_exchange.h"
 #include "link/required.h"
 #include "link/workers.h"
-#include "link/record_exchange.h"
 
 namespace orvex {
 namespace {

@@ -166,3 +166,29 @@ TEST_F(Anticollision, FrameOnlyAnswers) {
   dd::queue(error(VEL_NO_CARD));
   EXPECT_EQ(DisableAntiCollM(h), VEL_NO_CARD);
 }
+
+// A refusal that leaves part of the reader's answer unread (the list block, or the block a select
+// asked for) leaves the line to settle: the next command drains the rest and gets its own answer.
+TEST_F(Anticollision, RefusalsLeaveNoAnswerForTheNextCommand) {
+  const std::function<VEL_STATUS()> refusals[] = {
+      [&] {
+        enumerate(h, 3, 21);
+        uint8_t list[32] = {};
+        dd::queue(response(0x38, 21, 20) + sealed(counting(20, 0x40)));
+        return ListCardsMM(h, list, 21);
+      },
+      [&] {
+        uint8_t type = 0;
+        dd::queue(ack(0x39, 6) + response(0x39, 0, 0x55));
+        return SelectCardMM(h, kUid.data(), 4, &type);
+      },
+  };
+  for (const auto &refuse : refusals) {
+    reopen();
+    EXPECT_NE(refuse(), VEL_OK);
+    uint8_t type = 0;
+    dd::queue(response(0x3C, 0, 0x21));
+    EXPECT_EQ(GetKestraCardTypeM(h, &type), VEL_OK);
+    EXPECT_EQ(type, 0x21);
+  }
+}

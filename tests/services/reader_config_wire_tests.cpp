@@ -219,6 +219,11 @@ TEST_F(ReaderConfig, FailingAnswers) {
   dd::queue(ack(0x34, 25) + response(0x34, 16) + sealed(counting(15, 0)));
   ASSERT_EQ(ReaderEepromReadM(h, data, 0, 16), VEL_COMMUNICATION_ERROR);
   EXPECT_EQ(dd::calls_named("FT_Read").back().args, std::vector<uint32_t>{7});
+  // The next command drains that block first and gets its own answer.
+  uint32_t type = 0;
+  dd::queue(response(0x10, 5) + sealed({0x44, 0x33, 0x22, 0x11}));
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_OK);
+  EXPECT_EQ(type, 0x11223344u);
   EXPECT_EQ(SetReaderSerialDescription(data), VEL_COMMAND_NOT_SUPPORTED)
       << "even on the closed implicit reader";
 }
