@@ -188,7 +188,9 @@ VEL_STATUS write_setting(VEL_HANDLE h, uint8_t sector, const SectorSetting &sett
 }
 
 // A sector still opening with the transport key A gets its setting; one that refuses it was
-// set before, and is left alone when its trailer already carries the setting's byte 9.
+// set before, and is left alone when its trailer already carries the setting's byte 9. The
+// factory trailer lets key A alone write it (key B is readable there and opens nothing), so a
+// sector that opened with the transport key A is written with key A on every card size.
 VEL_STATUS set_sector(VEL_HANDLE h, uint8_t sector, const SectorSetting &setting, VEL_STATUS unreadable) {
   uint8_t trailer[kBlockSize];
   VEL_STATUS s = read_trailer(h, sector, trailer, kTransportKey);
