@@ -11,7 +11,8 @@ rm -rf "$work"
 mkdir -p "$work/pkg-config"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-examples=(list_readers block_key_modes card_rights)
+# ndef_uri formats the card for NDEF, which gives every sector new keys: it runs last.
+examples=(list_readers block_key_modes card_rights ndef_uri)
 
 cmake -S examples -B "$work/find-package" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
