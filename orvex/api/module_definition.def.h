@@ -3,7 +3,6 @@
  * since every argument travels in one 32-bit slot). */
 #define ORVEX_ARG_COUNT(...) ORVEX_ARG_COUNT_(__VA_ARGS__, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
 #define ORVEX_ARG_COUNT_(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, n, ...) n
-#define ORVEX_UNPACK(...) __VA_ARGS__
 #define ORVEX_BYTES(params) ORVEX_BYTES_(ORVEX_ARG_COUNT(ORVEX_UNPACK params))
 #define ORVEX_BYTES_(n) ORVEX_BYTES__(n)
 #define ORVEX_BYTES__(n) ORVEX_SLOTS_##n

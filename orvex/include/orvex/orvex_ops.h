@@ -10,7 +10,15 @@
  *       nameHnd(VEL_HANDLE, parameters, key mode).
  *   ORVEX_SOLO(return type, name, (parameters))  an export with no handle form, written by hand.
  *
- * The includer defines the four macros; this file has no include guard on purpose. */
+ * orvex.h declares every one of these exports as a plain prototype; the library is built from this
+ * table and checks each prototype of orvex.h against it. The includer defines the four macros; this
+ * file has no include guard on purpose. */
+
+/* Strips the parentheses of a parameter or argument list in an expansion: ORVEX_UNPACK (a, b) is
+ * a, b. */
+#ifndef ORVEX_UNPACK
+#define ORVEX_UNPACK(...) __VA_ARGS__
+#endif
 
 /* Reader records and device list */
 ORVEX_SOLO(VEL_STATUS, ReaderOpen, (void))
