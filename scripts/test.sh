@@ -25,6 +25,8 @@ unset ORVEX_SERIAL_PORTS
 cluster_env="$(scripts/pg-test-cluster.sh start)"
 eval "$cluster_env"
 trap 'scripts/pg-test-cluster.sh stop "$PORTENA_PG_CLUSTER"' EXIT
+# Here the PostgreSQL cases must run: one that finds no cluster fails instead of skipping.
+export PORTENA_PG_REQUIRED=1
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
 scripts/check-examples.sh build

@@ -57,13 +57,18 @@ void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPrev
 
 void TfrmAccessRights::FormCreate() {
   Conn = false;
-  // The caption is whatever appname gave, also when a later element fails.
-  struct Caption {
+  // What was read is taken up also when an element fails: the caption is whatever appname gave,
+  // and the register still knows this desk and its database for the login attempts.
+  struct Adopt {
     TfrmAccessRights &window;
-    ~Caption() { window.setWindowTitle(window.settings_.appName); }
-  } caption{*this};
+    ~Adopt() {
+      const Settings &s = window.settings_;
+      window.setWindowTitle(s.appName);
+      window.recorder_.setDesk(desk_name(s.Site));
+      window.recorder_.setTarget(database_target(s.Site, s.SqliteDbPath, s.SqlTableRoom));
+    }
+  } adopt{*this};
   ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
-  recorder_.setDesk(desk_name(settings_.Site));
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {
@@ -88,7 +93,6 @@ bool TfrmAccessRights::FormShow() {
   activateWindow();
   SetPeriodOfValidity();
   data_->OpenDatabase(database_target(settings_.Site, settings_.SqliteDbPath, settings_.SqlTableRoom));
-  recorder_.flush();
   RoomUpdate();
   RoomChange();
   return true;

@@ -7,6 +7,7 @@
 
 #include "portena_error.h"
 #include "sql_components.h"
+#include "sql_dialect.h"
 
 namespace portena::card_register {
 namespace {
@@ -48,6 +49,11 @@ QString now_utc() {
   return QDateTime::currentDateTimeUtc().toString(kTimeFormat);
 }
 
+void prepare(SqlConnection &connection) {
+  QSqlDatabase db = connection.database();
+  sql_dialect::ensure_register(connection.backend(), db);
+}
+
 void insert(SqlConnection &connection, const RegisterRow &row) {
   QSqlQuery query = prepared(connection, QStringLiteral("INSERT INTO dnevnik (%1) VALUES "
                                                         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -72,7 +78,7 @@ void insert(SqlConnection &connection, const RegisterRow &row) {
   if (!query.exec()) throw DatabaseError(message_of(query.lastError()));
 }
 
-QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filter) {
+QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filter, bool *cut_off) {
   QStringList where;
   QVariantList values;
   if (!filter.uid.isEmpty()) {
@@ -93,13 +99,19 @@ QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filte
   }
   QString text = QStringLiteral("SELECT %1 FROM dnevnik").arg(kColumns);
   if (!where.isEmpty()) text += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-  text += QStringLiteral(" ORDER BY vreme DESC, id DESC LIMIT %1").arg(filter.limit);
+  // One row beyond the limit tells whether the list is cut off.
+  text += QStringLiteral(" ORDER BY vreme DESC, id DESC LIMIT %1").arg(filter.limit + 1);
   QSqlQuery query = prepared(connection, text);
   for (const QVariant &value : values) query.addBindValue(value);
   if (!query.exec()) throw DatabaseError(message_of(query.lastError()));
 
   QList<RegisterRow> rows;
+  bool more = false;
   while (query.next()) {
+    if (rows.size() == filter.limit) {
+      more = true;
+      break;
+    }
     RegisterRow row;
     row.time = time_text(query.value(0));
     row.desk = query.value(1).toString();
@@ -119,6 +131,7 @@ QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filte
     rows << row;
   }
   if (query.lastError().isValid()) throw DatabaseError(message_of(query.lastError()));
+  if (cut_off != nullptr) *cut_off = more;
   return rows;
 }
 

@@ -60,10 +60,14 @@ namespace card_register {
 
 // The time of an operation as the register keeps it.
 QString now_utc();
+// Makes the register's tables in the desk's SQLite file when it lacks them (the rooms table is
+// left as it is), or checks that the site's schema has them. Throws DatabaseError.
+void prepare(SqlConnection &connection);
 // Adds one row in a transaction of its own. Throws DatabaseError.
 void insert(SqlConnection &connection, const RegisterRow &row);
-// The rows that match, newest first. Throws DatabaseError.
-QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filter);
+// The rows that match, newest first, at most filter.limit of them; `cut_off`, when given, tells
+// whether more rows matched than were returned. Throws DatabaseError.
+QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filter, bool *cut_off = nullptr);
 
 }  // namespace card_register
 }  // namespace portena

@@ -1,7 +1,7 @@
 #include "data_module.h"
 
+#include "card_register.h"
 #include "room_statements.h"
-#include "sql_dialect.h"
 
 namespace portena {
 
@@ -27,8 +27,7 @@ void TDataModule1::OpenDatabase(const DatabaseTarget &target) {
   table_ = target.table;
   SQLConn->setTarget(target);
   SQLConn->Open();
-  QSqlDatabase db = SQLConn->database();
-  sql_dialect::ensure_register(target.backend, db);
+  card_register::prepare(*SQLConn);
   // The first list reads the configured table too, in the database's own order, until the first
   // change in the rooms window reloads it sorted.
   quListaSoba->setSQL(room_sql::select_all(table_));

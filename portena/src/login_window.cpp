@@ -8,6 +8,7 @@
 #include "decimal.h"
 #include "form_helpers.h"
 #include "orvex/orvex.h"
+#include "portena_error.h"
 #include "register_recorder.h"
 
 namespace portena {
@@ -87,9 +88,17 @@ void TfrmLogin::btnLoginClick() {
     unread(false);
     return;
   }
-  const int expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
-  const bool accepted = operator_card_number(block) == expected;
-  if (recorder_ != nullptr) recorder_->recordLogin(card, operator_card_number(block), accepted, VEL_OK);
+  const int number = operator_card_number(block);
+  int expected = 0;
+  try {
+    expected = to_decimal(admin_card_(), QStringLiteral("Podesavanje admincard u settings.xml"));
+  } catch (const PortenaError &) {
+    // No card matches a setting that is not a number: the attempt is refused, and registered so.
+    if (recorder_ != nullptr) recorder_->recordLogin(card, number, false, VEL_OK);
+    throw;
+  }
+  const bool accepted = number == expected;
+  if (recorder_ != nullptr) recorder_->recordLogin(card, number, accepted, VEL_OK);
   if (accepted) {
     accept();
   } else {

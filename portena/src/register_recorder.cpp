@@ -29,12 +29,6 @@ bool RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_
   row.status = status;
   if (row.outcome.isEmpty())
     row.outcome = status == VEL_OK ? register_outcome::kDone : register_outcome::kFailed;
-  // Until the start opens the database (after the login), rows wait; from then on a closed
-  // database is a failure to record like any other.
-  if (!started_) {
-    waiting_ << row;
-    return true;
-  }
   return write(row);
 }
 
@@ -51,27 +45,20 @@ void RegisterRecorder::recordLogin(const CardIdentity &card, const QVariant &num
   operator_ = logged_in;
 }
 
-bool RegisterRecorder::flush() {
-  QString failure;
-  int failed = 0;
-  for (const RegisterRow &row : std::as_const(waiting_)) {
-    try {
-      if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-      card_register::insert(*connection_, row);
-    } catch (const DatabaseError &error) {
-      if (failed++ == 0) failure = error.text();
-    }
-  }
-  waiting_.clear();
-  // One report for every row that could not be written.
-  if (failed > 0 && report_) report_(QStringLiteral("%1 (%2 zapisa)").arg(failure).arg(failed));
-  return failed == 0;
-}
-
 bool RegisterRecorder::write(const RegisterRow &row) {
   try {
-    if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-    card_register::insert(*connection_, row);
+    if (started_) {
+      if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
+      card_register::insert(*connection_, row);
+    } else {
+      // The desk's database opens only after the login; a login attempt is written all the same,
+      // whether or not a login ever succeeds.
+      SqlConnection own(nullptr);
+      own.setTarget(target_);
+      own.Open();
+      card_register::prepare(own);
+      card_register::insert(own, row);
+    }
     return true;
   } catch (const DatabaseError &error) {
     if (report_) report_(error.text());

@@ -144,7 +144,9 @@ RegisterFilter TfrmRegister::filter() const {
 }
 
 void TfrmRegister::RegisterRefresh() {
-  rows_ = card_register::select(connection_, filter());
+  const RegisterFilter wanted = filter();
+  bool cut_off = false;
+  rows_ = card_register::select(connection_, wanted, &cut_off);
   stgRegister->setRowCount(static_cast<int>(rows_.size()));
   for (int r = 0; r < rows_.size(); ++r) {
     const QStringList cells = register_cells(rows_.at(r));
@@ -152,6 +154,9 @@ void TfrmRegister::RegisterRefresh() {
   }
   stgRegister->resizeColumnsToContents();
   stbRegister->setPanelText(1, QString::number(rows_.size()));
+  // The list stops at the limit; the operator learns that older rows are left out.
+  stbRegister->setPanelText(
+      2, cut_off ? QStringLiteral("Prikazano prvih %1 zapisa; suzite filter").arg(wanted.limit) : QString());
 }
 
 void TfrmRegister::btnCardOnReaderClick() {

@@ -28,7 +28,8 @@ class TfrmRegister : public QDialog {
   TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
                std::function<std::optional<CardIdentity>()> card_on_reader, QWidget *parent);
 
-  // Lists the rows that the filter fields ask for. Throws DatabaseError.
+  // Lists the rows that the filter fields ask for, newest first and at most 1000; when more match,
+  // the status line says that only the first ones are shown. Throws DatabaseError.
   void RegisterRefresh();
   void btnCardOnReaderClick();
   // Writes the listed rows, with the column headings, to `path`. Throws PortenaError.

@@ -40,6 +40,8 @@ class ElementReader {
     problems_ << QStringLiteral("%1: nedostaje element <%2>").arg(file_, name);
   }
 
+  void refused(const QString &text) { problems_ << text; }
+
   // One error for all the elements that could not be read.
   void finish() const {
     if (!problems_.isEmpty()) throw PortenaError(problems_.join(QLatin1Char('\n')));
@@ -82,15 +84,23 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
   settings.FinalMinute = read.text(root, QStringLiteral("finalminute"));
   settings.DaysOfWeek = read.text(root, QStringLiteral("daysofweek"));
 
-  settings.Site = ReadSiteDatabase(root, name);
-  if (settings.Site.present) return;
-  const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
-  if (database.isNull()) {
-    read.missing(QStringLiteral("sqlitedbase"));
+  // A site desk needs no <sqlitedbase>. A <sitedatabase> that is refused is named with the other
+  // elements that failed: the elements above are checked alike on either kind of desk.
+  if (!root.firstChildElement(QStringLiteral("sitedatabase")).isNull()) {
+    try {
+      settings.Site = ReadSiteDatabase(root, name);
+    } catch (const PortenaError &error) {
+      read.refused(error.text());
+    }
   } else {
-    settings.SqliteDbName = read.text(database, QStringLiteral("dbname"));
-    settings.SqliteDbPath = read.text(database, QStringLiteral("dbpath"));
-    settings.SqlTableRoom = read.text(database, QStringLiteral("tableroom"));
+    const QDomElement database = root.firstChildElement(QStringLiteral("sqlitedbase"));
+    if (database.isNull()) {
+      read.missing(QStringLiteral("sqlitedbase"));
+    } else {
+      settings.SqliteDbName = read.text(database, QStringLiteral("dbname"));
+      settings.SqliteDbPath = read.text(database, QStringLiteral("dbpath"));
+      settings.SqlTableRoom = read.text(database, QStringLiteral("tableroom"));
+    }
   }
   read.finish();
 }

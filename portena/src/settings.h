@@ -28,8 +28,9 @@ inline constexpr char kSettingsFile[] = "settings.xml";
 // Fills `settings` element by element in the file's documented order. Throws PortenaError with
 // "Ne postoji konfiguracioni fajl za ovaj program !" when the file is missing; with the file name
 // and line for a document that is not well-formed. Every element is read on its own: after all of
-// them, one PortenaError names each element that is missing or holds no text, one per line, and
-// every other setting is filled. An empty appname is an empty caption, not an error.
+// them, one PortenaError names each element that is missing or holds no text (and a <sitedatabase>
+// that is refused), one per line, and every other setting is filled. This holds alike for a desk
+// on its SQLite file and for a site desk. An empty appname is an empty caption, not an error.
 void ReadingXMLFile(const QString &path, Settings &settings);
 
 }  // namespace portena

@@ -4,10 +4,13 @@
 #include <QSignalSpy>
 #include <memory>
 
+#include "card_register.h"
 #include "login_window.h"
 #include "orvex/orvex.h"
 #include "portena_test_support.h"
 #include "readersim/virtual_reader.h"
+#include "register_recorder.h"
+#include "sql_components.h"
 
 using namespace portena;
 using namespace portena_test;
@@ -145,7 +148,17 @@ class LoginTest : public QObject {
     login->hide();
   }
 
+  // No card matches a setting that is not a number: the error box says why, and the register
+  // keeps the attempt as refused.
   void settingThatIsNotANumber() {
+    Workspace work;
+    work.createRooms({});
+    DatabaseTarget target;
+    target.path = work.path("rooms.db");
+    target.table = QStringLiteral("sobe");
+    RegisterRecorder recorder;
+    recorder.setTarget(target);
+    login->setRecorder(&recorder);
     adminCard = QStringLiteral("12x");
     layCard(0x12, 0x34);
     QSignalSpy spy(login.get(), &QDialog::accepted);
@@ -153,6 +166,14 @@ class LoginTest : public QObject {
     QCOMPARE(spy.size(), 0);
     QCOMPARE(g->boxes.shown.size(), 1);
     QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Podesavanje admincard u settings.xml nije ceo broj"));
+
+    SqlConnection connection(nullptr);
+    connection.setTarget(target);
+    connection.Open();
+    const QList<RegisterRow> rows = card_register::select(connection, RegisterFilter{});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].outcome, QStringLiteral("ODBIJENO"));
+    QCOMPARE(rows[0].operator_card.toInt(), 0x1234);
   }
 };
 

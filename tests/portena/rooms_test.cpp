@@ -1,4 +1,5 @@
-// The rooms window and the room selector against a real SQLite file.
+// The rooms window and the room selector against a real database: the cases of the data module
+// run on the desk's SQLite file and on the site's PostgreSQL server.
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -10,9 +11,13 @@
 #include "panel_status_bar.h"
 #include "portena_forms.h"
 #include "portena_test_support.h"
+#include "site_settings.h"
+#include "site_test_support.h"
 
 using namespace portena;
 using namespace portena_test;
+
+const QList<std::array<int, 3>> kRooms = {{12, 1, 4}, {5, 7, 9}, {101, 20, 22}};
 
 class RoomsTest : public QObject {
   Q_OBJECT
@@ -20,6 +25,7 @@ class RoomsTest : public QObject {
   std::unique_ptr<Workspace> work;
   std::unique_ptr<Guarded> g;
   std::unique_ptr<PortenaForms> forms;
+  Backend backend_ = Backend::SQLite;
 
   TfrmRoomPreview &rooms() { return forms->frmRoomPreview; }
   TfrmAccessRights &main() { return forms->frmAccessRights; }
@@ -47,12 +53,27 @@ class RoomsTest : public QObject {
     rooms().txtNewLastReader->setText(last);
   }
 
+  // Rooms as stored, "room:first:last" in the order they were added.
+  QStringList stored() {
+    if (backend_ == Backend::SQLite) return work->storedRooms();
+    SideConnection side(backend_, QString());
+    return side.rows(QStringLiteral("SELECT BrojSobe, PrviCitac, ZadnjiCitac FROM sobe ORDER BY IDPrava"));
+  }
+
   // The start's database step, then the rooms window shown as "SOBE" shows it (without its
-  // modal loop, so the test can press its buttons).
-  void open() {
+  // modal loop, so the test can press its buttons). On PostgreSQL the site holds the same rooms as
+  // the SQLite file of init().
+  void open(Backend on = Backend::SQLite) {
+    backend_ = on;
+    if (on == Backend::PostgreSQL) {
+      reset_site(on, *work, kRooms);
+      work->writeSettings({}, settings_for(on));
+    }
     forms = std::make_unique<PortenaForms>(g->guard);
     main().findChild<QTimer *>(QStringLiteral("Timer"))->stop();
-    forms->DataModule1.OpenDatabase(main().settings().SqliteDbPath, main().settings().SqlTableRoom);
+    const Settings &settings = main().settings();
+    forms->DataModule1.OpenDatabase(
+        database_target(settings.Site, settings.SqliteDbPath, settings.SqlTableRoom));
     main().RoomUpdate();
     main().RoomChange();
     rooms().show();
@@ -62,7 +83,7 @@ class RoomsTest : public QObject {
   void init() {
     work = std::make_unique<Workspace>();
     work->writeSettings();
-    work->createRooms({{12, 1, 4}, {5, 7, 9}, {101, 20, 22}});
+    work->createRooms(kRooms);
     g = std::make_unique<Guarded>();
   }
   void cleanup() {
@@ -71,8 +92,11 @@ class RoomsTest : public QObject {
     work.reset();
   }
 
+  void firstListAndSelector_data() { add_backends(); }
   void firstListAndSelector() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     // Opening the window reads the list again, by room number.
     QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
     QCOMPARE(count(), QStringLiteral("3"));
@@ -88,15 +112,18 @@ class RoomsTest : public QObject {
     QVERIFY(!rooms().btnDelete->isEnabled());
   }
 
+  void addRoom_data() { add_backends(); }
   void addRoom() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     main().rights.cboRoom->setCurrentText(QStringLiteral("12"));
     rooms().btnNew->click();
     QVERIFY(rooms().pnlNew->isVisible());
     typeNew("7", "30", "33");
     rooms().btnNewSave->click();
     QVERIFY(g->boxes.shown.isEmpty());
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22", "7:30:33"}));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:22", "7:30:33"}));
     QCOMPARE(listed(), (QStringList{"5:7:9", "7:30:33", "12:1:4", "101:20:22"}));
     QCOMPARE(count(), QStringLiteral("4"));
     QCOMPARE(rooms().txtNewRoomNr->text(), QString());
@@ -109,8 +136,11 @@ class RoomsTest : public QObject {
 
   // The database refuses a room whose number exists (perhaps just added at another desk): the box
   // says so in the program's words and keeps the database's own message as detail.
+  void duplicateRoom_data() { add_backends(); }
   void duplicateRoom() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     typeNew("12", "40", "41");
     rooms().btnNewSave->click();
     QCOMPARE(g->boxes.shown.size(), 1);
@@ -119,8 +149,8 @@ class RoomsTest : public QObject {
     QVERIFY(box.icon == MessageBox::Icon::Error && box.buttons == MessageBox::Buttons::Ok);
     QCOMPARE(box.text, QStringLiteral("Broj sobe 12 vec postoji (mozda ga je upravo uneo drugi pult).\n"
                                       "Lista soba je osvezena."));
-    QVERIFY2(box.detail.contains("constraint failed"), qPrintable(box.detail));
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+    QVERIFY2(box.detail.contains("constraint"), qPrintable(box.detail));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
     // The list is reloaded all the same; what the operator typed stays to be corrected.
     QCOMPARE(listed(), (QStringList{"5:7:9", "12:1:4", "101:20:22"}));
     QCOMPARE(rooms().txtNewRoomNr->text(), QStringLiteral("12"));
@@ -129,7 +159,7 @@ class RoomsTest : public QObject {
     // The failed change left no transaction behind: the next one goes through.
     typeNew("8", "50", "51");
     rooms().btnNewSave->click();
-    QCOMPARE(work->storedRooms().size(), 4);
+    QCOMPARE(stored().size(), 4);
   }
 
   // Values are checked where they are typed: numbers only, readers that the rights editor can
@@ -169,12 +199,12 @@ class RoomsTest : public QObject {
       QCOMPARE(g->boxes.shown.size(), 1);
       QCOMPARE(g->boxes.shown[0].title, QStringLiteral("GRESKA !"));
       QCOMPARE(g->boxes.shown[0].text, said);
-      QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+      QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
     }
     // The highest reader the rights editor can write is taken.
     typeNew("8", "0", "65520");
     rooms().btnNewSave->click();
-    QCOMPARE(work->storedRooms().last(), QStringLiteral("8:0:65520"));
+    QCOMPARE(stored().last(), QStringLiteral("8:0:65520"));
   }
 
   void onlyDigitsCanBeTyped() {
@@ -239,11 +269,14 @@ class RoomsTest : public QObject {
     QCOMPARE(g->boxes.shown.size(), 1);
     QCOMPARE(g->boxes.shown[0].title, QStringLiteral("GRESKA !"));
     QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Najpre izaberite sobu u tabeli !"));
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:22"}));
   }
 
+  void changeTheClickedRow_data() { add_backends(); }
   void changeTheClickedRow() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     main().rights.cboRoom->setCurrentText(QStringLiteral("101"));
     clickRow(2);  // 101:20:22
     QCOMPARE(rooms().id(), 3);
@@ -253,7 +286,7 @@ class RoomsTest : public QObject {
     rooms().txtUpdateLastReader->setText("25");
     rooms().btnUpdate->click();
     QVERIFY(g->boxes.shown.isEmpty());
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
     QCOMPARE(rooms().id(), 0);
     QCOMPARE(rooms().txtUpdateLastReader->text(), QStringLiteral("25"));
     QCOMPARE(main().rights.txtSetLastReader->text(), QStringLiteral("25"));
@@ -264,11 +297,14 @@ class RoomsTest : public QObject {
     rooms().btnUpdate->click();
     QCOMPARE(g->boxes.shown.size(), 1);
     QCOMPARE(g->boxes.shown[0].title, QStringLiteral("Greska !"));
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
   }
 
+  void deleteAsksFirst_data() { add_backends(); }
   void deleteAsksFirst() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     clickRow(0);  // 5:7:9
     g->boxes.answers = {Answer::No};
     rooms().btnDelete->click();
@@ -277,13 +313,13 @@ class RoomsTest : public QObject {
     QCOMPARE(g->boxes.shown[0].text,
              QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: 5 ?"));
     QVERIFY(g->boxes.shown[0].buttons == MessageBox::Buttons::YesNo);
-    QCOMPARE(work->storedRooms().size(), 3);
+    QCOMPARE(stored().size(), 3);
     QVERIFY(rooms().btnDelete->isEnabled());
     QCOMPARE(count(), QStringLiteral("3"));
 
     g->boxes.answers = {Answer::Yes};
     rooms().btnDelete->click();
-    QCOMPARE(work->storedRooms(), (QStringList{"12:1:4", "101:20:22"}));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "101:20:22"}));
     QCOMPARE(listed(), (QStringList{"12:1:4", "101:20:22"}));
     QCOMPARE(count(), QStringLiteral("2"));
     QVERIFY(!rooms().btnDelete->isEnabled());
@@ -294,8 +330,11 @@ class RoomsTest : public QObject {
 
   // Moving through the grid with the keyboard does not change the row that DELETE acts on, and
   // the question names that row's room.
+  void deleteNamesTheRowItDeletes_data() { add_backends(); }
   void deleteNamesTheRowItDeletes() {
-    open();
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    open(backend);
     clickRow(1);  // 12:1:4
     rooms().dgrRoom->setFocus();
     QTest::keyClick(rooms().dgrRoom, Qt::Key_Down);
@@ -303,7 +342,7 @@ class RoomsTest : public QObject {
     rooms().btnDelete->click();
     QCOMPARE(g->boxes.shown[0].text,
              QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: 12 ?"));
-    QCOMPARE(work->storedRooms(), (QStringList{"5:7:9", "101:20:22"}));
+    QCOMPARE(stored(), (QStringList{"5:7:9", "101:20:22"}));
   }
 
   void tableNameFromTheSettingsIsQuoted() {

@@ -117,6 +117,40 @@ class SettingsTest : public QObject {
     QVERIFY2(error.contains("nedostaje element <sqlitedbase>"), qPrintable(error));
   }
 
+  // A desk on the site's server has every element checked as a desk on its SQLite file has: a
+  // missing or empty operator card number is named at start, not found at the first login.
+  void bothKindsOfDeskNameTheirFailures_data() {
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<QByteArray>("admincard");
+    QTest::addColumn<QString>("error");
+    const QByteArray sqlite = kBody.mid(kBody.indexOf("<sqlitedbase>"));
+    const QByteArray site = R"(<sitedatabase host="db" name="portena" user="desk1"/>)";
+    for (const auto &[desk, database] : {std::pair{"sqlite", sqlite}, std::pair{"site", site}}) {
+      QTest::addRow("%s, admincard missing", desk)
+          << database << QByteArray() << "settings.xml: nedostaje element <admincard>";
+      QTest::addRow("%s, admincard empty", desk) << database << QByteArray("<admincard></admincard>")
+                                                 << "settings.xml: element <admincard> (red 1) nema tekst";
+    }
+    QTest::newRow("site refused as well")
+        << QByteArray(R"(<sitedatabase name="portena" password="x"/>)") << QByteArray()
+        << "settings.xml: nedostaje element <admincard>\n"
+           "settings.xml: <sitedatabase> (red 1): lozinka se ne pise";
+  }
+  void bothKindsOfDeskNameTheirFailures() {
+    QFETCH(QByteArray, database);
+    QFETCH(QByteArray, admincard);
+    QFETCH(QString, error);
+    Workspace work;
+    Settings s;
+    const QByteArray others =
+        kBody.left(kBody.indexOf("<sqlitedbase>")).replace("<admincard>0042</admincard>", "");
+    const QString text =
+        read_text(work, "<r><appname>A</appname>" + admincard + others + database + "</r>", s);
+    QVERIFY2(text.startsWith(error), qPrintable(text));
+    QCOMPARE(text.count(QLatin1Char('\n')), error.count(QLatin1Char('\n')));
+    QCOMPARE(s.DaysOfWeek, QStringLiteral("6"));
+  }
+
   // An empty caption is an empty caption: the operator card's number after it is read.
   void emptyCaption_data() {
     QTest::addColumn<QByteArray>("appname");

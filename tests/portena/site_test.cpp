@@ -5,10 +5,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTimeZone>
 #include <QTimer>
 #include <future>
 #include <memory>
@@ -91,12 +95,32 @@ class OtherDesk {
   std::thread thread_;
 };
 
-void add_backends() {
-  QTest::addColumn<Backend>("backend");
-  QTest::newRow("sqlite") << Backend::SQLite;
-  QTest::newRow("postgres") << Backend::PostgreSQL;
+// Takes from the desks the right to add register rows: on the desk's SQLite file (given its
+// register as a first start would) a trigger that refuses every insert, on the site's server the
+// desk roles' INSERT (reset_site gives it back).
+void lock_register(Backend backend, const QString &sqlite_path) {
+  if (backend == Backend::SQLite) {
+    TDataModule1 data;
+    data.OpenDatabase(sqlite_path, QStringLiteral("sobe"));
+  }
+  SideConnection owner(backend, sqlite_path);
+  QString error;
+  if (!owner.exec(backend == Backend::SQLite
+                      ? QStringLiteral("CREATE TRIGGER dnevnik_zakljucan BEFORE INSERT ON dnevnik "
+                                       "BEGIN SELECT RAISE(ABORT, 'dnevnik je zakljucan'); END")
+                      : QStringLiteral("REVOKE INSERT ON dnevnik FROM portena_desk"),
+                  {}, &error))
+    qFatal("cannot lock the register: %s", qPrintable(error));
 }
 
+void unlock_register(Backend backend, const QString &sqlite_path) {
+  SideConnection owner(backend, sqlite_path);
+  if (!owner.exec(backend == Backend::SQLite ? QStringLiteral("DROP TRIGGER dnevnik_zakljucan")
+                                             : QStringLiteral("GRANT INSERT ON dnevnik TO portena_desk")))
+    qFatal("cannot unlock the register");
+}
+
+const QString kNotRecorded = QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n");
 const QString kChanged = QStringLiteral("u medjuvremenu izmenio drugi pult");
 const QString kDeleted = QStringLiteral("u medjuvremenu obrisao drugi pult");
 
@@ -121,7 +145,7 @@ class SiteTest : public QObject {
   void twoDesksTakeTurns_data() { add_backends(); }
   void twoDesksTakeTurns() {
     QFETCH(Backend, backend);
-    SKIP_WITHOUT_CLUSTER(backend);
+    NEEDS_CLUSTER(backend);
     reset_site(backend, *work, {{12, 1, 4}, {5, 7, 9}, {101, 20, 22}});
     work->writeSettings({}, settings_for(backend));
     RoomsDesk a;
@@ -178,7 +202,7 @@ class SiteTest : public QObject {
   void crossingChanges_data() { add_backends(); }
   void crossingChanges() {
     QFETCH(Backend, backend);
-    SKIP_WITHOUT_CLUSTER(backend);
+    NEEDS_CLUSTER(backend);
     reset_site(backend, *work, {{12, 1, 4}, {101, 20, 22}});
     work->writeSettings({}, settings_for(backend));
     RoomsDesk a;
@@ -218,7 +242,7 @@ class SiteTest : public QObject {
   void everyCardOperationIsRegistered_data() { add_backends(); }
   void everyCardOperationIsRegistered() {
     QFETCH(Backend, backend);
-    SKIP_WITHOUT_CLUSTER(backend);
+    NEEDS_CLUSTER(backend);
     if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}, {14, 5, 6}});
     Desk desk(settings_for(backend, QStringLiteral("desk1"), QStringLiteral("PULT-1")));
     TfrmAccessRights &w = desk.window();
@@ -304,12 +328,12 @@ class SiteTest : public QObject {
     QVERIFY2(lines[1].contains(QStringLiteral(",04A1B2C3,3283263748,UPIS PERIODA,")), qPrintable(lines[1]));
   }
 
-  // A refused login names the card that was tried; the rows wait for the database, which opens
-  // only after the login.
+  // A refused login names the card that was tried; the attempts are written before the start
+  // opens the desk's database, and nothing about them is shown.
   void loginAttemptsAreRegistered_data() { add_backends(); }
   void loginAttemptsAreRegistered() {
     QFETCH(Backend, backend);
-    SKIP_WITHOUT_CLUSTER(backend);
+    NEEDS_CLUSTER(backend);
     if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}});
     work->createRooms({{12, 1, 4}});
     work->writeSettings({}, settings_for(backend));
@@ -339,22 +363,95 @@ class SiteTest : public QObject {
     ReaderClose();
   }
 
-  // A row that cannot be written is shown (panel 3 and a box); the card keeps what was written.
-  void failureToRecordIsShown() {
-    Desk desk;
+  // A refused login attempt reaches the register at once, though no login follows and the program
+  // ends; one that cannot be written is shown at the attempt.
+  void refusedLoginIsWrittenAtOnce_data() { add_backends(); }
+  void refusedLoginIsWrittenAtOnce() {
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    reset_site(backend, *work, {{12, 1, 4}});
+    work->writeSettings({}, settings_for(backend));
+    lock_register(backend, work->path("rooms.db"));
+    readersim::VirtualReader device;
+    device.reader()->state().stored_keys.keys[5] = kOperatorKey;
+    device.reader()->lay_card(operator_card(0x12, 0x35));
+    Guarded g;
     {
-      SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
-      QVERIFY(side.exec(QStringLiteral("DROP TABLE dnevnik")));
+      PortenaForms forms(g.guard);
+      forms.frmAccessRights.findChild<QTimer *>(QStringLiteral("Timer"))->stop();
+      QVERIFY(tick(forms.frmAccessRights));
+      forms.frmLogin.btnLogin->click();
+      QCOMPARE(forms.frmLogin.pnlLoginInfo->text(), QStringLiteral("LOGOVANJE NIJE USPELO !"));
+      QCOMPARE(g.boxes.shown.size(), 1);
+      QCOMPARE(g.boxes.shown[0].title, QStringLiteral("Greska !"));
+      QVERIFY2(g.boxes.shown[0].text.startsWith(kNotRecorded), qPrintable(g.boxes.shown[0].text));
+      unlock_register(backend, work->path("rooms.db"));
+      forms.frmLogin.btnLogin->click();
+      QCOMPARE(g.boxes.shown.size(), 1);
     }
+    ReaderClose();
+    SideConnection side(backend, work->path("rooms.db"));
+    QCOMPARE(side.rows(QStringLiteral("SELECT operacija, ishod, operater, uid, status FROM dnevnik")),
+             (QStringList{"PRIJAVA:ODBIJENO:4661:04A1B2C3:0"}));
+  }
+
+  // A row that cannot be written is shown (panel 3 and a box); the card keeps what was written.
+  void failureToRecordIsShown_data() { add_backends(); }
+  void failureToRecordIsShown() {
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}, {14, 5, 6}});
+    Desk desk(settings_for(backend));
+    lock_register(backend, desk.work.path("rooms.db"));
     desk.window().rights.btnSetRights->click();
     QCOMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja ! - NIJE ZAPISANO U DNEVNIK !"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));
-    QVERIFY(desk.g.boxes.shown[0].text.startsWith(
-        QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n")));
-    QVERIFY(desk.g.boxes.shown[0].text.contains(QStringLiteral("dnevnik")));
+    QVERIFY(desk.g.boxes.shown[0].text.startsWith(kNotRecorded));
+    QVERIFY2(desk.g.boxes.shown[0].text.mid(kNotRecorded.size()).contains(QStringLiteral("dnevnik")),
+             qPrintable(desk.g.boxes.shown[0].text));
     QCOMPARE(desk.card().rights[2][0], uint8_t{1 + 15});
     QVERIFY(!desk.window().FunctionOn());
+  }
+
+  // The register window lists at most 1000 rows, newest first, and says so when more match.
+  void registerListSaysWhenItIsCutOff_data() { add_backends(); }
+  void registerListSaysWhenItIsCutOff() {
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    reset_site(backend, *work, {});
+    work->writeSettings({}, settings_for(backend));
+    RoomsDesk desk;
+    // Rows number `from` to `to`, one second apart from 2024-01-01 00:00:00 UTC.
+    const auto add_rows = [&](int from, int to) {
+      SideConnection owner(backend, work->path("rooms.db"));
+      QVERIFY(owner.db().transaction());
+      QSqlQuery insert(owner.db());
+      QVERIFY(
+          insert.prepare(QStringLiteral("INSERT INTO dnevnik (vreme, pult, uid, operacija, ishod, status) "
+                                        "VALUES (?, 'PULT-1', '', 'PRIJAVA', 'USPEH', 0)")));
+      const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
+      for (int i = from; i <= to; ++i) {
+        insert.addBindValue(start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+      }
+      QVERIFY(owner.db().commit());
+    };
+    add_rows(1, 1000);
+    TfrmRegister &log = desk.forms.frmAccessRights.registerWindow();
+    log.show();
+    QCOMPARE(log.listed().size(), 1000);
+    QCOMPARE(log.stbRegister->panelText(2), QString());
+
+    add_rows(1001, 1001);
+    log.btnShow->click();
+    QCOMPARE(log.listed().size(), 1000);
+    QCOMPARE(log.stbRegister->panelText(1), QStringLiteral("1000"));
+    QCOMPARE(log.stbRegister->panelText(2), QStringLiteral("Prikazano prvih 1000 zapisa; suzite filter"));
+    // The newest rows are the ones shown; the oldest is left out.
+    QCOMPARE(log.listed().first().time, QStringLiteral("2024-01-01 00:16:41.000"));
+    QCOMPARE(log.listed().last().time, QStringLiteral("2024-01-01 00:00:02.000"));
+    QVERIFY(desk.g.boxes.shown.isEmpty());
   }
 
   // An existing rooms file gains the register on first start; its rooms table is left as it was.
@@ -380,7 +477,7 @@ class SiteTest : public QObject {
 
   // The desk role adds to the register and reads it, and can neither change nor remove a row.
   void deskRoleCannotRewriteTheRegister() {
-    SKIP_WITHOUT_CLUSTER(Backend::PostgreSQL);
+    NEEDS_CLUSTER(Backend::PostgreSQL);
     reset_site(Backend::PostgreSQL, *work, {});
     SideConnection desk(Backend::PostgreSQL, QString(), QStringLiteral("desk1"));
     QString error;

@@ -28,6 +28,10 @@ bool site_cluster_available(QString *why) {
   return true;
 }
 
+bool site_cluster_required() {
+  return env("PORTENA_PG_REQUIRED") == QStringLiteral("1");
+}
+
 QString site_element(const QString &role, const QString &desk) {
   return QStringLiteral(
              "<sitedatabase driver=\"QPSQL\" host=\"%1\" port=\"%2\" name=\"%3\" user=\"%4\" "
@@ -95,6 +99,12 @@ QStringList SideConnection::rows(const QString &select) {
   return result;
 }
 
+void add_backends() {
+  QTest::addColumn<portena::Backend>("backend");
+  QTest::newRow("sqlite") << portena::Backend::SQLite;
+  QTest::newRow("postgres") << portena::Backend::PostgreSQL;
+}
+
 void reset_site(portena::Backend backend, Workspace &work, const QList<std::array<int, 3>> &rooms) {
   if (backend == portena::Backend::SQLite) {
     work.createRooms(rooms);
@@ -102,6 +112,9 @@ void reset_site(portena::Backend backend, Workspace &work, const QList<std::arra
   }
   SideConnection owner(backend, QString());
   if (!owner.exec(QStringLiteral("TRUNCATE sobe, dnevnik RESTART IDENTITY"))) qFatal("cannot empty the site");
+  // A case that took a right from the desks gives it back here, even when it failed half-way.
+  if (!owner.exec(QStringLiteral("GRANT SELECT, INSERT ON dnevnik TO portena_desk")))
+    qFatal("cannot restore the desks' rights");
   for (const auto &room : rooms)
     if (!owner.exec(QStringLiteral("INSERT INTO sobe (BrojSobe, PrviCitac, ZadnjiCitac) VALUES (?, ?, ?)"),
                     {room[0], room[1], room[2]}))

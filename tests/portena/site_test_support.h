@@ -1,6 +1,7 @@
 // The database a test's desks share, on either backend: the workspace's SQLite file, or the
-// throwaway PostgreSQL cluster that scripts/pg-test-cluster.sh starts (scripts/test.sh starts it
-// and exports its settings; without them the PostgreSQL cases skip and say so).
+// throwaway PostgreSQL cluster that scripts/pg-test-cluster.sh starts. scripts/test.sh starts it,
+// exports its settings and PORTENA_PG_REQUIRED=1: there a PostgreSQL case without the cluster
+// fails. Elsewhere (a developer's plain ctest) it skips and says what is missing.
 #pragma once
 
 #include <QSqlDatabase>
@@ -16,6 +17,8 @@ namespace portena_test {
 
 // Whether the cluster's settings are in the environment; `why` tells what is missing.
 bool site_cluster_available(QString *why = nullptr);
+// Whether the test command asks for the PostgreSQL cases to run (PORTENA_PG_REQUIRED=1).
+bool site_cluster_required();
 
 // The <sitedatabase> element for a desk logging in with the cluster's desk role `role`.
 QString site_element(const QString &role = QStringLiteral("desk1"),
@@ -42,8 +45,12 @@ class SideConnection {
   QSqlDatabase db_;
 };
 
+// The column "backend" with the rows "sqlite" and "postgres", for a case that runs on both.
+void add_backends();
+
 // Puts the rooms table and the register of `backend` into a known state: these rooms (room,
-// first, last) in this order and no register rows. The SQLite file is made in the workspace.
+// first, last) in this order, no register rows, and the desk roles' rights of the site schema.
+// The SQLite file is made in the workspace.
 void reset_site(portena::Backend backend, Workspace &work, const QList<std::array<int, 3>> &rooms);
 
 // The settings element that points a desk at `backend`: nothing for SQLite, <sitedatabase> else.
@@ -52,10 +59,13 @@ QString settings_for(portena::Backend backend, const QString &role = QStringLite
 
 }  // namespace portena_test
 
-// Skips a PostgreSQL case when the cluster is not running, naming what is missing.
-#define SKIP_WITHOUT_CLUSTER(backend)                                                             \
-  do {                                                                                            \
-    QString why;                                                                                  \
-    if ((backend) == portena::Backend::PostgreSQL && !portena_test::site_cluster_available(&why)) \
-      QSKIP(qPrintable(why));                                                                     \
+// A PostgreSQL case without the cluster: a failure where the test command requires the cluster,
+// a skip elsewhere; either way naming what is missing.
+#define NEEDS_CLUSTER(backend)                                                                      \
+  do {                                                                                              \
+    QString why;                                                                                    \
+    if ((backend) == portena::Backend::PostgreSQL && !portena_test::site_cluster_available(&why)) { \
+      if (portena_test::site_cluster_required()) QFAIL(qPrintable(why));                            \
+      QSKIP(qPrintable(why));                                                                       \
+    }                                                                                               \
   } while (false)

@@ -146,30 +146,36 @@ class StartupTest : public QObject {
     QVERIFY(g->guard.ending());
   }
 
-  // A failing step abandons the rest of the show step; the window shows all the same.
+  // A failing step abandons the rest of the show step; the window shows all the same. Without its
+  // database file the login's register row cannot be written either, and that is shown first.
   void failuresAfterTheLogin_data() {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("unrecorded");
     QTest::newRow("setting not a number") << "starthour"
                                           << "8h"
-                                          << "Podesavanje starthour u settings.xml nije ceo broj";
+                                          << "Podesavanje starthour u settings.xml nije ceo broj" << false;
     QTest::newRow("no such table") << "tableroom"
                                    << "rooms"
-                                   << "no such table";
+                                   << "no such table" << false;
     QTest::newRow("no database file") << "dbpath"
                                       << "missing.db"
-                                      << "Ne postoji fajl baze podataka: missing.db";
+                                      << "Ne postoji fajl baze podataka: missing.db" << true;
   }
   void failuresAfterTheLogin() {
     QFETCH(QString, element);
     QFETCH(QString, value);
     QFETCH(QString, error);
+    QFETCH(bool, unrecorded);
     work->writeSettings({{element, value}});
     make();
     start([&] { logIn(); });
-    QCOMPARE(g->boxes.shown.size(), 1);
-    QVERIFY2(g->boxes.shown[0].text.contains(error), qPrintable(g->boxes.shown[0].text));
+    QCOMPARE(g->boxes.shown.size(), unrecorded ? 2 : 1);
+    if (unrecorded)
+      QCOMPARE(g->boxes.shown[0].text,
+               QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n") + error);
+    QVERIFY2(g->boxes.shown.last().text.contains(error), qPrintable(g->boxes.shown.last().text));
     QVERIFY(g->ended.isEmpty());
     QVERIFY(main().isVisible());
     QCOMPARE(main().rights.cboRoom->count(), 0);
