@@ -12,7 +12,14 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -D
 cmake --build "$dir" -j "$(nproc)"
 
 export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
+wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
+# The prefix is created (or updated) and left to settle before any test runs: a prefix still being
+# set up restarts the Wine server under a running program, which then dies with a client error.
+"$wine" wineboot --init >/dev/null 2>&1 || true
+"$wineserver" -w
+# One persistent server for the whole run, ended with the script.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 passed=0 failed=0
 for exe in "$dir"/bin/double/*.exe "$dir"/bin/sim/*.exe; do
   if "$wine" "$exe" --gtest_brief=1; then
