@@ -1,8 +1,9 @@
 // How late Portena's main window handles events while its polling timer runs against a reader that
 // is absent, plugged in but silent, or slow to open (it answers at 125000 baud only, the last speed
-// the open tries), and once it is open with a card on it. A probe timer asks to fire every 10 ms;
-// each firing's delay past its due time is how long an event (a click, a key) would have waited.
-// The window must keep every delay under 100 ms.
+// the open tries), and once it is open with a card on it; and against a reader that falls silent
+// once it is open (each step's first call waits out its time-out, then the reopening does). A probe timer
+// asks to fire every 10 ms; each firing's delay past its due time is how long an event (a click, a key) would
+// have waited. The window must keep every delay under 100 ms.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include "program_guard.h"
 #include "readersim/card.h"
 #include "readersim/virtual_reader.h"
+#include "simulator_process.h"
 
 namespace {
 
@@ -128,6 +130,23 @@ int main(int argc, char **argv) {
     report("opened at 125000 baud, then open", measure(seconds), *window);
     window.reset();
     ReaderClose();
+  }
+  {
+    // The in-process reader gives a time-out at once; over a serial line the library waits the
+    // whole of it, as it would for a real reader.
+    SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--line-timing"});
+    qputenv("ORVEX_SERIAL_PORTS", QByteArray::fromStdString(sim.port()));
+    auto window = std::make_unique<portena::TfrmAccessRights>(guard);
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->Connected() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (!window->Connected()) std::fprintf(stderr, "the reader did not open\n");
+    sim.command("fault silent");
+    report("open, then falls silent (serial)", measure(seconds), *window);
+    window.reset();
+    ReaderClose();
+    qputenv("ORVEX_SERIAL_PORTS", "");
   }
   return 0;
 }

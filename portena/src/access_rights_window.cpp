@@ -43,8 +43,8 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
 }
 
 TfrmAccessRights::~TfrmAccessRights() {
-  // An opening under way cannot be cut short; its outcome is dropped with the window.
-  if (opener_.joinable()) opener_.join();
+  // A step under way cannot be cut short; its outcome is dropped with the window.
+  if (stepper_.joinable()) stepper_.join();
 }
 
 void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms) {

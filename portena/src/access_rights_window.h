@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "orvex/orvex.h"
@@ -85,11 +86,13 @@ struct ReaderStep {
   bool card_on = false;   // GetKestraCardType succeeded
   bool open = false;      // the reader is open after the step
   uint8_t card_type = 0;
+  QString uid;                 // of the card in the field, when asked for and read
   VEL_STATUS status = VEL_OK;  // of the step's last call
 };
 
-// The library calls of one polling step; the reader is opened first when `open` is false.
-ReaderStep run_reader_step(bool open);
+// The library calls of one polling step; the reader is opened first when `open` is false, and the
+// card in the field is identified when `identify` is set.
+ReaderStep run_reader_step(bool open, bool identify);
 
 class TfrmAccessRights : public QMainWindow {
  public:
@@ -112,8 +115,8 @@ class TfrmAccessRights : public QMainWindow {
 
   // Reader polling (reader_loop.cpp).
   void TimerTimer();
-  // Runs a step at once when the reader is open; otherwise starts the opening on a thread of its
-  // own, and the step ends (FReaderOn cleared) when its outcome has been shown.
+  // Starts a step on a thread of its own; the step ends (FReaderOn cleared) when its outcome has
+  // been shown on the event thread.
   void ReaderLoop();
   void SetFunctionOn(bool on);
   void SetReaderOn(bool on);
@@ -148,6 +151,11 @@ class TfrmAccessRights : public QMainWindow {
   // Empties the rights grid and the period fields: what they showed was read from a card that is
   // no longer on the reader.
   void ClearCardData();
+  // Identifies the card on the reader before a read fills the preview page with its data; what the
+  // page shows of another card is cleared first.
+  void BeginCardData();
+  // Whether the preview page shows data read from the card with this UID.
+  bool ShowsCard(const QString &uid) const;
 
   // Validity editor and the period read back on the preview page (validity_editor.cpp).
   void btnSetDateAndTimesClick();
@@ -199,9 +207,12 @@ class TfrmAccessRights : public QMainWindow {
   VEL_STATUS FnStatus = VEL_OK;
   // The card type the last step saw, -1 for none.
   int last_card_type_ = -1;
+  // UID of the card whose data the preview page shows (empty when it could not be read); none while
+  // the page shows no card data.
+  std::optional<QString> shown_uid_;
   // Rows of the grid filled from the card on the reader, an erased right included (row 0 unused).
   std::array<bool, 10> row_read_{};
-  std::thread opener_;
+  std::thread stepper_;
 
   QFrame *pnlMeni = nullptr;
   QPushButton *btnSetRightTimeSee = nullptr;

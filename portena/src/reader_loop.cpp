@@ -9,8 +9,9 @@
 namespace portena {
 
 // The library calls of one step. With `open` false the step first opens the reader, which for a
-// reader that is plugged in but silent takes seconds of time-outs at every line speed.
-ReaderStep run_reader_step(bool open) {
+// reader that is plugged in but silent takes seconds of time-outs at every line speed. With
+// `identify` set and a card in the field, the step also reads the card's UID.
+ReaderStep run_reader_step(bool open, bool identify) {
   ReaderStep step;
   if (!open) {
     step.tried_open = true;
@@ -24,6 +25,7 @@ ReaderStep run_reader_step(bool open) {
       step.answered = true;
       step.status = GetKestraCardType(&step.card_type);
       step.card_on = step.status == VEL_OK;
+      if (step.card_on && identify) step.uid = identify_card().uid;
     } else {
       // The reader stopped answering: close it so that the next step opens it again.
       open = false;
@@ -41,19 +43,20 @@ void TfrmAccessRights::TimerTimer() {
 }
 
 void TfrmAccessRights::ReaderLoop() {
-  // The step before is still opening the reader.
+  // The step before is still under way.
   if (FReaderOn) return;
   SetReaderOn(true);
-  if (Conn) {
-    FinishReaderLoop(run_reader_step(true));
-    return;
-  }
-  // Opening runs off the event thread so that the window keeps answering meanwhile. FReaderOn stays
-  // set until its outcome is shown, which keeps every other call to the reader out: the library's
-  // single-reader calls must never run on two threads at once.
-  if (opener_.joinable()) opener_.join();
-  opener_ = std::thread([this] {
-    const ReaderStep step = run_reader_step(false);
+  // Every step runs off the event thread: an open reader that stops answering holds its calls for
+  // the time-out, and opening a silent one takes seconds. FReaderOn stays set until the outcome is
+  // shown, which keeps every other call to the reader out: the library's single-reader calls must
+  // never run on two threads at once.
+  const bool open = Conn;
+  // Only while the preview page shows a card's data is the card in the field identified, to tell
+  // whether it is still the card that data was read from.
+  const bool identify = shown_uid_.has_value();
+  if (stepper_.joinable()) stepper_.join();
+  stepper_ = std::thread([this, open, identify] {
+    const ReaderStep step = run_reader_step(open, identify);
     QMetaObject::invokeMethod(
         this, [this, step] { guard_.guard([&] { FinishReaderLoop(step); }); }, Qt::QueuedConnection);
   });
@@ -76,8 +79,10 @@ void TfrmAccessRights::FinishReaderLoop(const ReaderStep &step) {
   if (step.answered)
     SetStatusBarValue(*stbStatBar, 1, step.card_on ? QStringLiteral("CARD ON") : QStringLiteral("NO CARD"));
   // What the preview page shows belongs to the card that was read: once no card is seen (or the
-  // reader cannot tell), or a card of another type lies there, it is no longer this card's.
-  const bool same_card = step.card_on && (last_card_type_ < 0 || last_card_type_ == step.card_type);
+  // reader cannot tell), a card of another type lies there, or a card with another UID (a card of
+  // the same type swapped within one step), it is no longer this card's.
+  const bool same_card = step.card_on && (last_card_type_ < 0 || last_card_type_ == step.card_type) &&
+                         (!shown_uid_ || ShowsCard(step.uid));
   if (!same_card) ClearCardData();
   last_card_type_ = step.card_on ? step.card_type : -1;
 }

@@ -58,6 +58,7 @@ void TfrmAccessRights::btnLoadDataFromCardClick() {
 void TfrmAccessRights::FillStringGrid() {
   const CardOperation operation(*this);
   if (!operation.started()) return;
+  BeginCardData();
   bool all_read = true;
   for (int number = 1; number <= kMaxRights; ++number) {
     RightRecord right;
@@ -88,6 +89,22 @@ void TfrmAccessRights::ClearCardData() {
   for (QLineEdit *field :
        {preview.txtGetStartDate, preview.txtGetEndDate, preview.txtGetStartTime, preview.txtGetEndTime})
     field->clear();
+  shown_uid_.reset();
+}
+
+void TfrmAccessRights::BeginCardData() {
+  const QString uid = identify_card().uid;
+  // A card that cannot be identified leaves the page to the next polling step, which checks the
+  // card in the field against the UID kept.
+  if (shown_uid_ && uid.isEmpty()) return;
+  // The rights of one card beside the period of another would pass for one card's data.
+  if (shown_uid_ && *shown_uid_ != uid) ClearCardData();
+  shown_uid_ = uid;
+}
+
+// A UID that could not be read matches no card.
+bool TfrmAccessRights::ShowsCard(const QString &uid) const {
+  return shown_uid_ && !uid.isEmpty() && *shown_uid_ == uid;
 }
 
 void TfrmAccessRights::stgPreviewSelection(int, int row) {

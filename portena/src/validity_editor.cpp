@@ -82,9 +82,10 @@ void TfrmAccessRights::btnGetDateTimeValidityClick() {
 }
 
 // Reading the period takes no busy flag: it changes nothing on the card. It waits only for a
-// polling step, which may be opening the reader on a thread of its own.
+// polling step, which runs on a thread of its own.
 void TfrmAccessRights::GetDateTimeValidity() {
   if (FReaderOn) return;
+  BeginCardData();
   uint8_t v[10] = {};
   FnStatus = tam_get_validate_record(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
   if (FnStatus != VEL_OK) {

@@ -105,11 +105,27 @@ class PollingTest : public QObject {
     QCOMPARE(panel(1), QStringLiteral("CARD ON"));
   }
 
-  // A reader that is plugged in but silent keeps the opening busy for seconds of time-outs. The
-  // window goes on handling events meanwhile, and keeps every call to the reader out until the
-  // step has ended.
+  // A reader that is silent from the start keeps the opening busy for seconds of time-outs; one
+  // that falls silent once open holds the step's first call for its time-out (a serial line waits
+  // it out; the in-process reader answers a time-out at once). Either way the step runs off the
+  // event thread: the window goes on handling events meanwhile, and keeps every call to the reader
+  // out until the step has ended.
+  void silentReaderDoesNotHoldTheWindow_data() {
+    QTest::addColumn<bool>("open_first");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("silent from the start") << false << QStringList{"NOT CONNECTED", "", "", ""};
+    // The step closes the reader and leaves the panels to the next one.
+    QTest::newRow("falls silent once open") << true << QStringList{"CONNECTED", "CARD ON", "", ""};
+  }
   void silentReaderDoesNotHoldTheWindow() {
+    QFETCH(bool, open_first);
+    QFETCH(QStringList, after);
     readersim::VirtualReader reader;
+    reader.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    if (open_first) {
+      QVERIFY(tick(*window));
+      QVERIFY(window->Connected());
+    }
     reader.reader()->faults().silence(readersim::Times::kAlways);
     bool handled_meanwhile = false;
     QTimer::singleShot(0, window.get(), [&] { handled_meanwhile = window->ReaderOn(); });
@@ -122,10 +138,10 @@ class PollingTest : public QObject {
     window->preview.btnLoadDataFromCard->click();
     window->preview.btnGetDateTimeValidity->click();
     QVERIFY(finish_step(*window));
-    QCOMPARE(panels(), (QStringList{"NOT CONNECTED", "", "", ""}));
-    // Only the opening's own commands reached the reader.
+    QCOMPARE(panels(), after);
+    // Only the step's own commands reached the reader: no right, no period was asked for.
     for (const auto &received : reader.reader()->received())
-      QVERIFY(received.frame[1] != 0x50 && received.frame[1] != 0x53);
+      QVERIFY(received.frame[1] != 0x2C && received.frame[1] != 0x51 && received.frame[1] != 0x53);
     QVERIFY(!window->Connected());
   }
 

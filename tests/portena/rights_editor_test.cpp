@@ -217,7 +217,8 @@ class RightsEditorTest : public QObject {
       QVERIFY(desk->commands().empty());
       return;
     }
-    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x53, 0x26}));  // the read, then the light
+    // The card identified, the read, then the light.
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x53, 0x26}));
     QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
   }
 };

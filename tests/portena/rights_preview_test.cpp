@@ -166,6 +166,50 @@ class RightsPreviewTest : public QObject {
     QCOMPARE(desk->row(1), kEmptyRow);
   }
 
+  // A card of the same type swapped in within one step shows no "NO CARD" step and no change of
+  // type: the step tells it by its UID. Only while card data is shown does the step identify the
+  // card; a card that stays keeps its data.
+  void sameTypeCardSwapped() {
+    readersim::AccessRecords records = written;
+    records.validity = {15, 1, 1, 8, 0, 15, 12, 31, 17, 30};
+    desk->setCard(records);
+    QVERIFY(tick(w()));
+    w().preview.btnLoadDataFromCard->click();
+    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(!w().preview.txtGetStartDate->text().isEmpty());
+    desk->device.reader()->clear_received();
+    QVERIFY(tick(w()));
+    // Reader type, card type, then the card's UID.
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x10, 0x3C, 0x2C}));
+    QCOMPARE(desk->row(2).first(), QStringLiteral("2"));
+    QVERIFY(!w().preview.txtGetEndTime->text().isEmpty());
+
+    desk->device.reader()->lay_card(readersim::parse_card("21:04D5E6F7"));
+    desk->setCard(records);
+    QVERIFY(tick(w()));
+    QCOMPARE(w().statusBar().panelText(1), QStringLiteral("CARD ON"));
+    for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+    for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate,
+                             w().preview.txtGetStartTime, w().preview.txtGetEndTime})
+      QCOMPARE(field->text(), QString());
+    // Nothing is left to erase or load, and the idle desk's step is back to its two commands.
+    w().preview.stgPreview->setCurrentCell(2, 1);
+    desk->device.reader()->clear_received();
+    w().preview.btnEraseRights->click();
+    w().preview.btnEditRights->click();
+    QVERIFY(desk->g.boxes.shown.isEmpty());
+    QVERIFY(tick(w()));
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x10, 0x3C}));
+
+    // The period read from one card never stands beside the rights read from another.
+    w().preview.btnLoadDataFromCard->click();
+    desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+    desk->setCard(records);
+    w().preview.btnGetDateTimeValidity->click();
+    QCOMPARE(desk->row(2), kEmptyRow);
+    QVERIFY(!w().preview.txtGetStartDate->text().isEmpty());
+  }
+
   void eraseOne() {
     w().preview.stgPreview->setCurrentCell(2, 3);
     desk->g.boxes.answers = {Answer::No};
