@@ -156,6 +156,8 @@ class TfrmAccessRights : public QMainWindow {
   void BeginCardData();
   // Whether the preview page shows data read from the card with this UID.
   bool ShowsCard(const QString &uid) const;
+  // True, with the page cleared and the refusal shown, when the card identified is not the page's.
+  bool RefuseAnotherCard(const CardIdentity &card);
 
   // Validity editor and the period read back on the preview page (validity_editor.cpp).
   void btnSetDateAndTimesClick();

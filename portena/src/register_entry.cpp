@@ -33,7 +33,10 @@ QString hours(const QComboBox *from_hour, const QComboBox *from_minute, const QC
 }  // namespace
 
 RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row)
-    : window_(window), row_(std::move(row)), card_(identify_card()), unwinding_(std::uncaught_exceptions()) {}
+    : RegisterEntry(window, std::move(row), identify_card()) {}
+
+RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card)
+    : window_(window), row_(std::move(row)), card_(std::move(card)), unwinding_(std::uncaught_exceptions()) {}
 
 RegisterEntry::~RegisterEntry() {
   // A handler abandoned by an error is reported by the error box; its status is not the operation's.

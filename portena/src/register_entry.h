@@ -13,6 +13,8 @@ class TfrmAccessRights;
 class RegisterEntry {
  public:
   RegisterEntry(TfrmAccessRights &window, RegisterRow row);
+  // For an operation that has identified the card itself.
+  RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card);
   ~RegisterEntry();
   RegisterEntry(const RegisterEntry &) = delete;
   RegisterEntry &operator=(const RegisterEntry &) = delete;

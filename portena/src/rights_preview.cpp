@@ -102,6 +102,17 @@ void TfrmAccessRights::BeginCardData() {
   shown_uid_ = uid;
 }
 
+// A card may be swapped while the erase question waits, before a polling step sees it: the rights of
+// a card other than the one whose data the page shows are not erased, and the page is cleared. A
+// card that cannot be identified is left to the erase itself, which then fails on its own.
+bool TfrmAccessRights::RefuseAnotherCard(const CardIdentity &card) {
+  if (!shown_uid_ || card.uid.isEmpty() || *shown_uid_ == card.uid) return false;
+  ClearCardData();
+  ShowOutcome(false, QString(),
+              QStringLiteral("Prikazana prava nisu sa kartice na citacu - nista nije obrisano"));
+  return true;
+}
+
 // A UID that could not be read matches no card.
 bool TfrmAccessRights::ShowsCard(const QString &uid) const {
   return shown_uid_ && !uid.isEmpty() && *shown_uid_ == uid;
@@ -121,7 +132,9 @@ void TfrmAccessRights::btnEraseRightsClick() {
   if (guard_.boxes().ask(this, question) != Answer::Yes) return;
 
   const uint8_t number = RowNr;
-  const RegisterEntry entry(*this, erase_right_row(*this, number));
+  const CardIdentity card = identify_card();
+  if (RefuseAnotherCard(card)) return;
+  const RegisterEntry entry(*this, erase_right_row(*this, number), card);
   FnStatus = tam_erase_right_record(number);
   // A right that is still on the card keeps its row, and the editor keeps its fields.
   if (FnStatus != VEL_OK) {
@@ -142,7 +155,9 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
                             MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(nullptr, question) != Answer::Yes) return;
 
-  const RegisterEntry entry(*this, erase_all_row());
+  const CardIdentity card = identify_card();
+  if (RefuseAnotherCard(card)) return;
+  const RegisterEntry entry(*this, erase_all_row(), card);
   for (int number = 1; number <= kMaxRights; ++number) {
     FnStatus = tam_erase_right_record(static_cast<uint8_t>(number));
     if (FnStatus != VEL_OK) {

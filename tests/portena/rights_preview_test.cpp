@@ -305,6 +305,27 @@ class RightsPreviewTest : public QObject {
     QVERIFY(!w().FunctionOn());
   }
 
+  // Another card of the same type laid on while the question waits, before a polling step sees it:
+  // neither erase touches it, and the page no longer shows the first card's rights.
+  void swappedCardIsNotErased_data() {
+    QTest::addColumn<bool>("all");
+    QTest::newRow("one right") << false;
+    QTest::newRow("all rights") << true;
+  }
+  void swappedCardIsNotErased() {
+    QFETCH(bool, all);
+    desk->device.reader()->lay_card(readersim::parse_card("21:04D5E6F7"));
+    desk->setCard(written);
+    w().preview.stgPreview->setCurrentCell(2, 1);
+    desk->g.boxes.answers = {Answer::Yes};
+    (all ? w().preview.btnEraseAllRights : w().preview.btnEraseRights)->click();
+    QCOMPARE(desk->card().rights, written.rights);
+    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x26}));  // the card's UID, then the light
+    QCOMPARE(desk->panel3(),
+             QStringLiteral("Prikazana prava nisu sa kartice na citacu - nista nije obrisano"));
+    for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
+  }
+
   // The question is answered after the card has been taken off: the failure shows in panel 3 too,
   // and the success text of an earlier operation does not stay.
   void eraseAllWithoutCard() {
