@@ -233,7 +233,7 @@ TEST_F(Cli, FailuresExitWithTheirStatusAndNeverShowTheKey) {
        "YYYY-MM-DD"},
       {"output folder missing", {"dump", "-o", "missing/x.bin"}, 18, "cannot write missing/x.bin"},
       {"input file missing", {"restore", "-i", "missing.bin"}, 18, "cannot read missing.bin"},
-      {"unknown command", {"format-everything"}, 17, ""},
+      {"unknown command", {"format-everything"}, 17, "unknown command 'format-everything'"},
   };
   for (const auto &c : cases) {
     const Outcome run = orvex(c.args);

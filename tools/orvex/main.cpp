@@ -57,6 +57,11 @@ int run(int argc, char **argv) {
   } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
+    // A word that names no command is left over, and the parser then only misses a command.
+    const std::vector<std::string> left = app.remaining();
+    if (app.get_subcommands().empty() && !left.empty())
+      return report(context, "unknown command '" + left.front() + "' (see orvex --help)",
+                    static_cast<int>(ToolError::kUsage), nullptr);
     return report(context, e.what(), static_cast<int>(ToolError::kUsage), nullptr);
   }
   try {
