@@ -1,5 +1,5 @@
 // One NDEF record between its decoded form and the bytes that stand on the card, in the record
-// format of the NFC Forum NDEF specification (lengths most significant byte first).
+// layout NFC Forum tags use (lengths most significant byte first).
 #pragma once
 
 #include <cstddef>
