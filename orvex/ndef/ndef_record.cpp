@@ -2,48 +2,14 @@
 
 #include <cstring>
 
+#include "orvex/ndef_uri_prefixes.h"
+
 namespace orvex::ndef {
 namespace {
 
-// The URI identifier codes of the NFC Forum URI record type definition, 0x00 to 0x23.
-constexpr const char *kUriPrefixes[] = {
-    "",
-    "http://www.",
-    "https://www.",
-    "http://",
-    "https://",
-    "tel:",
-    "mailto:",
-    "ftp://anonymous:anonymous@",
-    "ftp://ftp.",
-    "ftps://",
-    "sftp://",
-    "smb://",
-    "nfs://",
-    "ftp://",
-    "dav://",
-    "news:",
-    "telnet://",
-    "imap:",
-    "rtsp://",
-    "urn:",
-    "pop:",
-    "sip:",
-    "sips:",
-    "tftp:",
-    "btspp://",
-    "btl2cap://",
-    "btgoep://",
-    "tcpobex://",
-    "irdaobex://",
-    "file://",
-    "urn:epc:id:",
-    "urn:epc:tag:",
-    "urn:epc:pat:",
-    "urn:epc:raw:",
-    "urn:epc:",
-    "urn:nfc:",
-};
+#define ORVEX_PREFIX_TEXT(code, prefix) prefix,
+constexpr const char *kUriPrefixes[] = {ORVEX_NDEF_URI_PREFIXES(ORVEX_PREFIX_TEXT)};
+#undef ORVEX_PREFIX_TEXT
 
 constexpr uint8_t kTnfEmpty = 0, kTnfUnknown = 5, kTnfUnchanged = 6, kTnfReserved = 7;
 

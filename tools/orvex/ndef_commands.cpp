@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "files.h"
 #include "hex.h"
+#include "orvex/ndef_uri_prefixes.h"
 #include "reader.h"
 
 namespace orvex_cli {
@@ -23,51 +24,18 @@ constexpr std::size_t kPayloadRoom = kLargestPayload + 64;
 // Records and messages are numbered by a byte, from 1.
 constexpr uint32_t kLastNumber = 255;
 
-// The URI identifier codes of the NFC Forum URI record type, in code order from 0x01.
-constexpr const char *kUriPrefixes[] = {"http://www.",
-                                        "https://www.",
-                                        "http://",
-                                        "https://",
-                                        "tel:",
-                                        "mailto:",
-                                        "ftp://anonymous:anonymous@",
-                                        "ftp://ftp.",
-                                        "ftps://",
-                                        "sftp://",
-                                        "smb://",
-                                        "nfs://",
-                                        "ftp://",
-                                        "dav://",
-                                        "news:",
-                                        "telnet://",
-                                        "imap:",
-                                        "rtsp://",
-                                        "urn:",
-                                        "pop:",
-                                        "sip:",
-                                        "sips:",
-                                        "tftp:",
-                                        "btspp://",
-                                        "btl2cap://",
-                                        "btgoep://",
-                                        "tcpobex://",
-                                        "irdaobex://",
-                                        "file://",
-                                        "urn:epc:id:",
-                                        "urn:epc:tag:",
-                                        "urn:epc:pat:",
-                                        "urn:epc:raw:",
-                                        "urn:epc:",
-                                        "urn:nfc:"};
+#define ORVEX_PREFIX_TEXT(code, prefix) prefix,
+constexpr const char *kUriPrefixes[] = {ORVEX_NDEF_URI_PREFIXES(ORVEX_PREFIX_TEXT)};
+#undef ORVEX_PREFIX_TEXT
 
 // A URI record's payload: the code of the longest prefix the URI starts with, then the rest.
 std::vector<uint8_t> uri_payload(const std::string &uri) {
   uint8_t code = 0;
   std::size_t cut = 0;
-  for (std::size_t i = 0; i < std::size(kUriPrefixes); ++i) {
+  for (std::size_t i = 1; i < std::size(kUriPrefixes); ++i) {
     const std::string_view prefix = kUriPrefixes[i];
     if (uri.starts_with(prefix) && prefix.size() > cut) {
-      code = static_cast<uint8_t>(i + 1);
+      code = static_cast<uint8_t>(i);
       cut = prefix.size();
     }
   }

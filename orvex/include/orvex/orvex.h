@@ -980,7 +980,8 @@ VEL_STATUS ORVEX_API ndef_card_initializationM(VEL_HANDLE hnd);
  * to 255 bytes) with *type_length, its ID to id (up to 255 bytes) with *id_length, and its payload to
  * payload with *payload_length. The payload buffer holds the stored payload length plus 25 bytes,
  * 3385 for any record: a URI record (type "U") has its identifier code replaced by the prefix it
- * stands for ("https://" for code 4), and *payload_length counts the expanded payload.
+ * stands for ("https://" for code 4; the codes are in orvex/ndef_uri_prefixes.h), and
+ * *payload_length counts the expanded payload.
  * VEL_NDEF_MESSAGE_NOT_FOUND when the message or record does not exist. */
 VEL_STATUS ORVEX_API read_ndef_record(uint8_t message_nr, uint8_t record_nr, uint8_t *tnf,
                                       uint8_t *type_record, uint8_t *type_length, uint8_t *id,
