@@ -81,8 +81,11 @@ Exchange::Exchange(VEL_HANDLE h, const Command &command)
 VEL_STATUS Exchange::handshake() { return InitialHandshaking(handle_, buffer_, &answer_length_); }
 
 VEL_STATUS Exchange::read_block(uint8_t n) {
-  VEL_STATUS s = PortRead(handle_, buffer_ + kFrameSize, n);
-  if (s != VEL_OK) return s;
+  return take_block(n, PortRead(handle_, buffer_ + kFrameSize, n));
+}
+
+VEL_STATUS Exchange::take_block(uint8_t n, VEL_STATUS read) {
+  if (read != VEL_OK) return read;
   if (!TestChecksum(buffer_ + kFrameSize, n)) return broken_answer(handle_);
   in_length_ = static_cast<uint8_t>(n - 1);
   return VEL_OK;
@@ -137,11 +140,7 @@ VEL_STATUS Exchange::block_in_direct() {
 }
 
 VEL_STATUS Exchange::read_block_direct(uint8_t n) {
-  VEL_STATUS s = PortReadDirect(handle_, buffer_ + kFrameSize, n);
-  if (s != VEL_OK) return s;
-  if (!TestChecksum(buffer_ + kFrameSize, n)) return broken_answer(handle_);
-  in_length_ = static_cast<uint8_t>(n - 1);
-  return VEL_OK;
+  return take_block(n, PortReadDirect(handle_, buffer_ + kFrameSize, n));
 }
 
 }  // namespace orvex

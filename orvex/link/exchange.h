@@ -106,6 +106,9 @@ class Exchange {
   VEL_STATUS read_block_direct(uint8_t n);
 
  private:
+  // Judges a block of n bytes just read behind the answer frame, read being the read's status.
+  VEL_STATUS take_block(uint8_t n, VEL_STATUS read);
+
   VEL_HANDLE handle_;
   uint8_t code_;
   uint8_t announced_;

@@ -36,11 +36,7 @@ VEL_STATUS PortWrite(VEL_HANDLE h, const uint8_t *bytes, uint32_t count) {
 VEL_STATUS PortRead(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   if (h == nullptr) return VEL_DEVICE_WRONG_HANDLE;
   std::memset(buffer, 0, count);
-  uint32_t got = 0;
-  FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
-  const VEL_STATUS result = judge_transfer(s, got, count);
-  if (result != VEL_OK) h->line_unsettled = true;
-  return result;
+  return PortReadDirect(h, buffer, count);
 }
 
 VEL_STATUS PortReadDirect(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
