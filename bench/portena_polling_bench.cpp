@@ -16,11 +16,11 @@
 #include <memory>
 #include <vector>
 
-#include "access_rights_window.h"
-#include "message_boxes.h"
+#include "main_window/access_rights_window.h"
+#include "widgets/message_boxes.h"
 #include "orvex/orvex.h"
-#include "panel_status_bar.h"
-#include "program_guard.h"
+#include "widgets/panel_status_bar.h"
+#include "app/program_guard.h"
 #include "readersim/card.h"
 #include "readersim/virtual_reader.h"
 #include "simulator_process.h"

@@ -13,14 +13,14 @@
 #include <functional>
 #include <vector>
 
-#include "card_register.h"
+#include "register/card_register.h"
 #include "orvex/orvex.h"
-#include "portena_error.h"
+#include "app/portena_error.h"
 #include "readersim/card.h"
 #include "readersim/virtual_reader.h"
-#include "register_recorder.h"
-#include "sql_components.h"
-#include "sql_dialect.h"
+#include "register/register_recorder.h"
+#include "database/sql_components.h"
+#include "database/sql_dialect.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "message_boxes.h"
+#include "widgets/message_boxes.h"
 #include "orvex/orvex.h"
-#include "panel_status_bar.h"
-#include "portena_application.h"
-#include "portena_forms.h"
+#include "widgets/panel_status_bar.h"
+#include "app/portena_application.h"
+#include "app/portena_forms.h"
 #include "readersim/card_memory.h"
 #include "readersim/virtual_reader.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "orvex/orvex.h"
-#include "panel_status_bar.h"
-#include "portena_forms.h"
+#include "widgets/panel_status_bar.h"
+#include "app/portena_forms.h"
 #include "portena_test_support.h"
 #include "readersim/virtual_reader.h"
 

@@ -4,13 +4,13 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "card_register.h"
-#include "login_window.h"
+#include "register/card_register.h"
+#include "login/login_window.h"
 #include "orvex/orvex.h"
 #include "portena_test_support.h"
 #include "readersim/virtual_reader.h"
-#include "register_recorder.h"
-#include "sql_components.h"
+#include "register/register_recorder.h"
+#include "database/sql_components.h"
 
 using namespace portena;
 using namespace portena_test;

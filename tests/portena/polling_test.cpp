@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "access_rights_window.h"
+#include "main_window/access_rights_window.h"
 #include "orvex/orvex.h"
-#include "panel_status_bar.h"
+#include "widgets/panel_status_bar.h"
 #include "portena_test_support.h"
 #include "readersim/virtual_reader.h"
 

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <array>
 
-#include "access_rights_window.h"
-#include "message_boxes.h"
-#include "portena_application.h"
-#include "program_guard.h"
+#include "main_window/access_rights_window.h"
+#include "widgets/message_boxes.h"
+#include "app/portena_application.h"
+#include "app/program_guard.h"
 #include "readersim/card.h"
 
 namespace portena_test {

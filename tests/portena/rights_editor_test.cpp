@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "card_operation.h"
+#include "card_editors/card_operation.h"
 #include "editor_desk.h"
 
 using namespace portena;

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "panel_status_bar.h"
-#include "portena_forms.h"
+#include "widgets/panel_status_bar.h"
+#include "app/portena_forms.h"
 #include "portena_test_support.h"
-#include "site_settings.h"
+#include "app/site_settings.h"
 #include "site_test_support.h"
 
 using namespace portena;

@@ -1,5 +1,5 @@
 // Reading settings.xml, numbers in settings, table names in statements, and the top-level error box.
-#include "settings.h"
+#include "app/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,10 +7,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "decimal.h"
-#include "portena_error.h"
+#include "app/decimal.h"
+#include "app/portena_error.h"
 #include "portena_test_support.h"
-#include "room_statements.h"
+#include "rooms/room_statements.h"
 
 using namespace portena;
 using namespace portena_test;

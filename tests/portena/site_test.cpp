@@ -18,13 +18,13 @@
 #include <memory>
 #include <thread>
 
-#include "card_register.h"
-#include "data_module.h"
+#include "register/card_register.h"
+#include "database/data_module.h"
 #include "editor_desk.h"
-#include "portena_error.h"
-#include "portena_forms.h"
-#include "register_window.h"
-#include "site_settings.h"
+#include "app/portena_error.h"
+#include "app/portena_forms.h"
+#include "register/register_window.h"
+#include "app/site_settings.h"
 #include "site_test_support.h"
 
 using namespace portena;

@@ -10,7 +10,7 @@
 #include <QVariantList>
 #include <array>
 
-#include "database_target.h"
+#include "database/database_target.h"
 #include "portena_test_support.h"
 
 namespace portena_test {

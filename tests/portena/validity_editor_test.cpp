@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "editor_desk.h"
-#include "locale_formats.h"
+#include "app/locale_formats.h"
 
 using namespace portena;
 using namespace portena_test;

@@ -1,0 +1,21 @@
+#include "app/program_guard.h"
+
+#include <QApplication>
+
+namespace portena {
+
+ProgramGuard::ProgramGuard(MessageBoxes &boxes, std::function<void(int)> end_program)
+    : boxes_(boxes), end_program_(std::move(end_program)) {}
+
+void ProgramGuard::report(const QString &text) {
+  MessageBox box{QApplication::applicationName(), text, MessageBox::Icon::Error,
+                 MessageBox::Buttons::ContinueOrEnd};
+  if (boxes_.ask(QApplication::activeWindow(), box) == Answer::End) end(1);
+}
+
+void ProgramGuard::end(int exit_code) {
+  ending_ = true;
+  end_program_(exit_code);
+}
+
+}  // namespace portena

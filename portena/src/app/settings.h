@@ -1,0 +1,36 @@
+// The program's settings, read from settings.xml in the working directory. Texts are held as read;
+// numeric ones are converted where they are used.
+#pragma once
+
+#include <QString>
+
+#include "app/site_settings.h"
+
+namespace portena {
+
+struct Settings {
+  QString appName;
+  QString AdminCard;  // the operator card's number: never written to a log or shown
+  QString NumberOfRights;
+  QString StartHour;
+  QString StartMinute;
+  QString FinalHour;
+  QString FinalMinute;
+  QString DaysOfWeek;
+  QString SqliteDbName;
+  QString SqliteDbPath;
+  QString SqlTableRoom;
+  SiteDatabase Site;  // when present, <sqlitedbase> is not needed
+};
+
+inline constexpr char kSettingsFile[] = "settings.xml";
+
+// Fills `settings` element by element in the file's documented order. Throws PortenaError with
+// "Ne postoji konfiguracioni fajl za ovaj program !" when the file is missing; with the file name
+// and line for a document that is not well-formed. Every element is read on its own: after all of
+// them, one PortenaError names each element that is missing or holds no text (and a <sitedatabase>
+// that is refused), one per line, and every other setting is filled. This holds alike for a desk
+// on its SQLite file and for a site desk. An empty appname is an empty caption, not an error.
+void ReadingXMLFile(const QString &path, Settings &settings);
+
+}  // namespace portena

@@ -1,0 +1,35 @@
+// The register row of one card operation on the main window. Made right before the operation's
+// library call (it identifies the card then), it writes the row when the handler ends, with the
+// status the operation left, after the handler has shown its outcome.
+#pragma once
+
+#include "register/card_register.h"
+#include "register/register_recorder.h"
+
+namespace portena {
+
+class TfrmAccessRights;
+
+class RegisterEntry {
+ public:
+  RegisterEntry(TfrmAccessRights &window, RegisterRow row);
+  // For an operation that has identified the card itself.
+  RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card);
+  ~RegisterEntry();
+  RegisterEntry(const RegisterEntry &) = delete;
+  RegisterEntry &operator=(const RegisterEntry &) = delete;
+
+ private:
+  TfrmAccessRights &window_;
+  RegisterRow row_;
+  CardIdentity card_;
+  int unwinding_;
+};
+
+// The rows of the main window's operations, with the values the editors hold now.
+RegisterRow write_right_row(const TfrmAccessRights &window, int number, const std::array<uint8_t, 7> &days);
+RegisterRow erase_right_row(const TfrmAccessRights &window, int number);
+RegisterRow erase_all_row();
+RegisterRow write_validity_row(const TfrmAccessRights &window);
+
+}  // namespace portena

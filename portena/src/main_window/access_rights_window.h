@@ -1,0 +1,239 @@
+// frmAccessRights: the main window. A menu column on the left, two stacked pages (the rights and
+// validity editors; the preview of a card's rights), the status bar with the reader's state, and
+// the 800 ms timer that drives the reader polling loop.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "orvex/orvex.h"
+#include "register/register_recorder.h"
+#include "app/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QTableWidget;
+class QTimer;
+
+namespace portena {
+
+class PanelStatusBar;
+class ProgramGuard;
+class TDataModule1;
+class TfrmLogin;
+class TfrmRegister;
+class TfrmRoomPreview;
+
+// The rights editor, left part of the rights-and-validity page.
+struct RightsEditor {
+  QFrame *pnlSetRights;
+  QLabel *lblSetRightsHeader;
+  QComboBox *cboSetRightsNr;
+  QComboBox *cboRoom;
+  QLineEdit *txtSetFirstReader;
+  QLineEdit *txtSetLastReader;
+  QComboBox *cboSetStartHour;
+  QComboBox *cboSetStartMinute;
+  QComboBox *cboSetEndHour;
+  QComboBox *cboSetEndMinute;
+  std::array<QCheckBox *, 7> chkWeekDays;  // chkWeekDay1 to chkWeekDay7
+  QCheckBox *chkWeekDay;                   // never shown; the weekday boxes share its name
+  QPushButton *btnSetRights;
+};
+
+// The validity editor, right part of the rights-and-validity page.
+struct ValidityEditor {
+  QFrame *pnlSetValidity;
+  QLabel *lblSetDateTimeHeader;
+  QDateEdit *SetStartDate;
+  QDateEdit *SetEndDate;
+  QComboBox *cboSetStartTimeHour;
+  QComboBox *cboSetStartTimeMin;
+  QComboBox *cboSetEndTimeHour;
+  QComboBox *cboSetEndTimeMin;
+  QPushButton *btnSetDateAndTimes;
+};
+
+// The page that lists, erases and reloads the rights on a card and shows its validity period.
+struct PreviewPage {
+  QFrame *pnlPreview;
+  QTableWidget *stgPreview;
+  QPushButton *btnLoadDataFromCard;
+  QPushButton *btnEraseRights;
+  QPushButton *btnEraseAllRights;
+  QPushButton *btnEditRights;
+  QPushButton *btnGetDateTimeValidity;
+  QLineEdit *txtGetStartDate;
+  QLineEdit *txtGetEndDate;
+  QLineEdit *txtGetStartTime;
+  QLineEdit *txtGetEndTime;
+};
+
+// What one polling step learned from the reader.
+struct ReaderStep {
+  bool tried_open = false;
+  bool opened = false;    // ReaderOpen succeeded in this step
+  bool answered = false;  // GetReaderType succeeded
+  bool card_on = false;   // GetKestraCardType succeeded
+  bool open = false;      // the reader is open after the step
+  uint8_t card_type = 0;
+  QString uid;                 // of the card in the field, when asked for and read
+  VEL_STATUS status = VEL_OK;  // of the step's last call
+};
+
+// The library calls of one polling step; the reader is opened first when `open` is false, and the
+// card in the field is identified when `identify` is set.
+ReaderStep run_reader_step(bool open, bool identify);
+
+class TfrmAccessRights : public QMainWindow {
+ public:
+  // Builds the window, starts the timer and runs FormCreate; an error there goes to the top-level
+  // error box.
+  explicit TfrmAccessRights(ProgramGuard &guard);
+  ~TfrmAccessRights() override;
+
+  // The windows made after this one; the start sequence needs them when the window is shown.
+  void attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms);
+
+  void SetStatusBarValue(PanelStatusBar &bar, uint8_t panel, const QString &text);
+  PanelStatusBar &statusBar() const { return *stbStatBar; }
+  const Settings &settings() const { return settings_; }
+  // The card register's rows of this desk (register_entry.cpp); the status of the last library call.
+  RegisterRecorder &recorder() { return recorder_; }
+  VEL_STATUS LastStatus() const { return FnStatus; }
+  // A register row that could not be written: noted in panel 3 and shown in a box.
+  void ReportRegisterFailure(const QString &message);
+
+  // Reader polling (reader_loop.cpp).
+  void TimerTimer();
+  // Starts a step on a thread of its own; the step ends (FReaderOn cleared) when its outcome has
+  // been shown on the event thread.
+  void ReaderLoop();
+  void SetFunctionOn(bool on);
+  void SetReaderOn(bool on);
+  bool FunctionOn() const { return FFunctionOn; }
+  bool ReaderOn() const { return FReaderOn; }
+  bool Connected() const { return Conn; }
+
+  // Start-up presets of both editors (editor_presets.cpp).
+  void SetPeriodOfValidity();
+  void FillRightControls();
+  void DayOfWeek(int count);
+
+  // Room selector (room_selector.cpp).
+  void RoomUpdate();
+  void RoomChange();
+  // Reloads the selector; looks the room up again when the one shown is gone.
+  void RoomReload();
+
+  // Rights editor (rights_editor.cpp).
+  void btnSetRightsClick();
+  void btnEditRightsClick();
+  void GetRightRecord(uint8_t number);
+  void ClearAllSetEdit();
+
+  // Preview of the rights on a card (rights_preview.cpp).
+  void btnLoadDataFromCardClick();
+  void FillStringGrid();
+  void stgPreviewSelection(int column, int row);
+  void btnEraseRightsClick();
+  void btnEraseAllRightsClick();
+  uint8_t SelectedRow() const { return RowNr; }
+  // Empties the rights grid and the period fields: what they showed was read from a card that is
+  // no longer on the reader.
+  void ClearCardData();
+  // Identifies the card on the reader before a read fills the preview page with its data; what the
+  // page shows of another card is cleared first.
+  void BeginCardData();
+  // Whether the preview page shows data read from the card with this UID.
+  bool ShowsCard(const QString &uid) const;
+  // True, with the page cleared and the refusal shown, when the card identified is not the page's.
+  bool RefuseAnotherCard(const CardIdentity &card);
+
+  // Validity editor and the period read back on the preview page (validity_editor.cpp).
+  void btnSetDateAndTimesClick();
+  void btnGetDateTimeValidityClick();
+  void GetDateTimeValidity();
+
+  // The start sequence's show step; false when the login window was closed without a login.
+  bool FormShow();
+
+  void btnSetRightTimeSeeClick();
+  void btnPreviewEraseClick();
+  void btnRoomPreviewClick();
+  void btnExitClick();
+  // The card register window, made when first needed (register_entry.cpp).
+  void btnRegisterClick();
+  TfrmRegister &registerWindow();
+
+  RightsEditor rights{};
+  ValidityEditor validity{};
+  PreviewPage preview{};
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  void FormCreate();
+  void buildFrame();
+  void cboRoomChange();
+  void connectCardOperations();
+  // The outcome of a card operation: its text in panel 3 and the reader's light (card_operation.cpp).
+  void ShowOutcome(bool ok, const QString &done, const QString &failed);
+  // Whether row RowNr of the grid holds a right (column 1 not empty).
+  bool SelectedRowHoldsRight() const;
+  void FinishReaderLoop(const ReaderStep &step);
+
+  ProgramGuard &guard_;
+  TfrmLogin *login_ = nullptr;
+  TDataModule1 *data_ = nullptr;
+  TfrmRoomPreview *rooms_ = nullptr;
+  Settings settings_;
+  RegisterRecorder recorder_;
+  TfrmRegister *register_ = nullptr;
+  bool shown_ = false;
+
+  bool FFunctionOn = false;
+  bool FReaderOn = false;
+  bool Conn = false;
+  uint8_t RowNr = 0;
+  VEL_STATUS FnStatus = VEL_OK;
+  // The card type the last step saw, -1 for none.
+  int last_card_type_ = -1;
+  // UID of the card whose data the preview page shows (empty when it could not be read); none while
+  // the page shows no card data.
+  std::optional<QString> shown_uid_;
+  // Rows of the grid filled from the card on the reader, an erased right included (row 0 unused).
+  std::array<bool, 10> row_read_{};
+  std::thread stepper_;
+
+  QFrame *pnlMeni = nullptr;
+  QPushButton *btnSetRightTimeSee = nullptr;
+  QPushButton *btnPreviewErase = nullptr;
+  QPushButton *btnRoomPreview = nullptr;
+  QPushButton *btnRegister = nullptr;
+  QPushButton *btnExit = nullptr;
+  QFrame *pnlContainer = nullptr;
+  QStackedLayout *pages_ = nullptr;
+  QFrame *pnlSetRigthsDateTime = nullptr;
+  PanelStatusBar *stbStatBar = nullptr;
+  QTimer *Timer = nullptr;
+};
+
+// The page builders (access_rights_pages.cpp).
+RightsEditor build_rights_editor();
+ValidityEditor build_validity_editor();
+PreviewPage build_preview_page();
+// Sets the grid's column widths for the font it shows, once it sits in the window.
+void fit_preview_grid(QTableWidget *grid);
+
+}  // namespace portena

@@ -1,0 +1,70 @@
+// frmRegister ("DNEVNIK"): the card register, newest first, filtered by card (the card on the
+// reader with one click), by room or by a range of UTC days; what it lists can be saved as CSV.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+#include <optional>
+
+#include "register/card_register.h"
+#include "register/register_recorder.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace portena {
+
+class PanelStatusBar;
+class ProgramGuard;
+class SqlConnection;
+
+class TfrmRegister : public QDialog {
+ public:
+  // card_on_reader identifies the card on the reader, or gives nothing while the reader is busy.
+  TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
+               std::function<std::optional<CardIdentity>()> card_on_reader, QWidget *parent);
+
+  // Lists the rows that the filter fields ask for, newest first and at most 1000; when more match,
+  // the status line says that only the first ones are shown. Throws DatabaseError.
+  void RegisterRefresh();
+  void btnCardOnReaderClick();
+  // Writes the listed rows, with the column headings, to `path`. Throws PortenaError.
+  void SaveCsv(const QString &path) const;
+  const QList<RegisterRow> &listed() const { return rows_; }
+
+  QLineEdit *txtCard;
+  QPushButton *btnCardOnReader;
+  QLineEdit *txtRoom;
+  QCheckBox *chkDates;
+  QDateEdit *dtpFrom;
+  QDateEdit *dtpUntil;
+  QPushButton *btnShow;
+  QPushButton *btnCsv;
+  QTableWidget *stgRegister;
+  PanelStatusBar *stbRegister;
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  RegisterFilter filter() const;
+  void btnCsvClick();
+
+  ProgramGuard &guard_;
+  SqlConnection &connection_;
+  std::function<std::optional<CardIdentity>()> card_on_reader_;
+  QList<RegisterRow> rows_;
+};
+
+// One register row as the window shows it and the CSV holds it, column by column.
+QStringList register_cells(const RegisterRow &row);
+// The column headings of register_cells.
+QStringList register_headings();
+// A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
+QString csv_field(const QString &text);
+
+}  // namespace portena
