@@ -59,7 +59,7 @@ class OrvexError(Exception):
         return (type(self), (self.status, self.operation, self.detail, self.bytes_done))
 
 
-def check(status: int, operation: str, bytes_done: int | None = None) -> None:
-    """Raises OrvexError for any status but VEL_OK."""
+def check(status: int, operation: str | None = None, bytes_done: int | None = None) -> None:
+    """Raises OrvexError for any status but VEL_OK; operation names the call in the error's text."""
     if status != VEL_OK:
         raise OrvexError(status, operation, bytes_done=bytes_done)

@@ -77,7 +77,8 @@ def uri_payload(uri: str) -> bytes:
     """A URI record's payload: the code of the longest prefix the URI starts with, then the rest."""
     if not isinstance(uri, str) or not uri:
         raise ValueError("a URI record wants a non-empty URI")
-    code = max(range(len(URI_PREFIXES)), key=lambda c: len(URI_PREFIXES[c]) if uri.startswith(URI_PREFIXES[c]) else -1)
+    matching = [code for code, prefix in enumerate(URI_PREFIXES) if uri.startswith(prefix)]
+    code = max(matching, key=lambda c: len(URI_PREFIXES[c]))  # code 0, the empty prefix, always matches
     return bytes([code]) + uri[len(URI_PREFIXES[code]):].encode("utf-8")
 
 

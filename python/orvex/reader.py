@@ -7,7 +7,7 @@ import datetime
 import threading
 from dataclasses import dataclass
 from types import TracebackType
-from typing import Iterable, Sequence
+from typing import Iterable
 
 from . import _library, ndef
 from .errors import (VEL_DEVICE_ALREADY_OPENED, VEL_NDEF_MESSAGE_NOT_FOUND, VEL_READER_OPENING_ERROR,

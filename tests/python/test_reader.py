@@ -124,6 +124,7 @@ def test_access_rights_and_validity(reader: orvex.Reader) -> None:
     assert reader.rights() == {2: right}
     reader.erase_right(2)
     assert reader.rights() == {}
+    assert reader.validity() is None  # a blank record
     period = orvex.Validity(datetime.datetime(2026, 12, 17, 14, 0), datetime.datetime(2026, 12, 20, 11, 0))
     reader.set_validity(period.begin, period.end)
     assert reader.validity() == period
@@ -199,3 +200,36 @@ def test_no_reader_attached_raises(monkeypatch) -> None:
         orvex.open_reader()
     assert caught.value.name == "VEL_READER_OPENING_ERROR"
     assert orvex.readers() == []
+
+
+@pytest.mark.parametrize("uri, payload", [
+    ("https://www.example.com", b"\x02example.com"),  # the longest prefix, not "https://"
+    ("https://example.com", b"\x04example.com"),
+    ("tel:+3851234", b"\x05+3851234"),
+    ("urn:epc:id:sgtin:1", b"\x1esgtin:1"),
+    ("urn:x", b"\x13x"),
+    ("door://12", b"\x00door://12"),
+    ("https://", b"\x04"),
+])
+def test_uri_payloads_take_the_code_of_the_longest_prefix(uri: str, payload: bytes) -> None:
+    assert orvex.ndef.uri_payload(uri) == payload
+
+
+@pytest.mark.parametrize("payload, text, lang", [
+    (b"\x02enHello", "Hello", "en"),
+    (b"\x05de-CHGr\xc3\xbcezi", "Grüezi", "de-CH"),
+    (b"\x82en" + "Süd".encode("utf-16"), "Süd", "en"),       # UTF-16 with its byte order mark
+    (b"\x82en" + "Süd".encode("utf-16-be"), "Süd", "en"),    # UTF-16 without one: big-endian
+    (b"\x02en", "", "en"),
+    (b"\x09en", None, None),                                  # language longer than the payload
+    (b"\x02en\xff\xfe\xfd", None, None),                     # not UTF-8
+    (b"", None, None),
+])
+def test_text_records_decode_or_stay_undecoded(payload: bytes, text, lang) -> None:
+    record = orvex.ndef.decode(1, orvex.ndef.TNF_WELL_KNOWN, b"T", b"", payload)
+    assert (record.text, record.lang, record.payload) == (text, lang, payload)
+
+
+def test_only_well_known_records_are_decoded() -> None:
+    record = orvex.ndef.decode(1, orvex.ndef.TNF_MEDIA, b"U", b"", b"https://x")
+    assert (record.uri, record.text) == (None, None)
