@@ -15,6 +15,8 @@ from typing import Iterator
 
 import pytest
 
+import orvex
+
 UID = "04A1B2C3"
 
 
@@ -90,9 +92,7 @@ def sim(monkeypatch: pytest.MonkeyPatch) -> Iterator[Simulator]:
 
 
 @pytest.fixture
-def reader(sim: Simulator) -> Iterator["orvex.Reader"]:
-    import orvex
-
+def reader(sim: Simulator) -> Iterator[orvex.Reader]:
     with orvex.open_reader() as r:
         yield r
 
