@@ -192,7 +192,7 @@ class Reader:
     Card-memory methods take the sector key in one of three ways: key (6 bytes, sent with the
     command), key_index (a key slot stored in the reader), or neither, in which case the reader
     picks a stored key by its automatic key mode akm (1 or 2). auth names key "A" or "B" of the
-    sector. Every failing status raises OrvexError; nothing returns a status code.
+    sector (or AUTH1A, AUTH1B). Every failing status raises OrvexError; nothing returns a status code.
     """
 
     def __init__(self, handle: int | None, *, from_list: bool) -> None:
@@ -209,6 +209,7 @@ class Reader:
 
     @property
     def closed(self) -> bool:
+        """True once the reader is closed."""
         return self._handle is None
 
     def close(self) -> None:
@@ -273,7 +274,7 @@ class Reader:
         self._call("GetCardIdExM", ctypes.byref(card_type), uid, ctypes.byref(size))
         return CardId(bytes(uid)[: size.value], card_type.value)
 
-    def block_read(self, block: int, key: bytes | None = None, key_index: int | None = None, auth: str = "A",
+    def block_read(self, block: int, key: bytes | None = None, key_index: int | None = None, auth: str | int = "A",
                    *, akm: int = 1) -> bytes:
         """Reads the 16 bytes of block number block (counted over the whole card)."""
         data = (_U8 * BLOCK_SIZE)()
@@ -282,14 +283,14 @@ class Reader:
         return bytes(data)
 
     def block_write(self, block: int, data: bytes, key: bytes | None = None, key_index: int | None = None,
-                    auth: str = "A", *, akm: int = 1) -> None:
+                    auth: str | int = "A", *, akm: int = 1) -> None:
         """Writes 16 bytes to block number block. Sector trailers are refused by the reader."""
         buffer = _buffer(_bytes("data", data, BLOCK_SIZE))
         name, args = self._keyed("BlockWrite", (buffer, _range("block", block, 0xFF)), key, key_index, akm, auth)
         self._call(name, *args)
 
     def linear_read(self, address: int, length: int, key: bytes | None = None, key_index: int | None = None,
-                    auth: str = "A", *, akm: int = 1) -> bytes:
+                    auth: str | int = "A", *, akm: int = 1) -> bytes:
         """Reads length bytes from address of the linear data space (the data blocks only).
 
         On failure the OrvexError's bytes_done counts the bytes that had been read."""
@@ -302,7 +303,7 @@ class Reader:
         return bytes(data)[:length]
 
     def linear_write(self, address: int, data: bytes, key: bytes | None = None, key_index: int | None = None,
-                     auth: str = "A", *, akm: int = 1) -> None:
+                     auth: str | int = "A", *, akm: int = 1) -> None:
         """Writes data at address of the linear data space.
 
         On failure the OrvexError's bytes_done counts the bytes already on the card (they stay)."""

@@ -71,7 +71,8 @@ def test_write_room_rights_example(sim, tmp_path: Path) -> None:
 def test_write_room_rights_refuses_bad_input(sim, tmp_path: Path, args: list[str], complaint: str) -> None:
     db = tmp_path / "rooms.db"
     with sqlite3.connect(db) as connection:
-        connection.execute("CREATE TABLE sobe (IDPrava INTEGER PRIMARY KEY, BrojSobe INT, PrviCitac INT, ZadnjiCitac INT)")
+        connection.execute("CREATE TABLE sobe (IDPrava INTEGER PRIMARY KEY, BrojSobe INT, PrviCitac INT, "
+                           "ZadnjiCitac INT)")
         connection.execute("INSERT INTO sobe (BrojSobe, PrviCitac, ZadnjiCitac) VALUES (12, 1, 4)")
     run = run_python([str(EXAMPLES / "write_room_rights.py"), *(a.format(db=db) for a in args)])
     assert run.returncode != 0 and complaint in run.stderr, run.stderr
@@ -85,7 +86,8 @@ def test_import_needs_no_library_and_a_wrong_path_is_named(tmp_path: Path) -> No
     run = run_python(["-c", "import orvex; print(orvex.OrvexError.__name__); orvex.lib"],
                      env={"ORVEX_LIBRARY": str(missing)})
     assert run.stdout == "OrvexError\n"
-    assert run.returncode != 0 and "OSError: cannot load the Orvex1x library" in run.stderr and str(missing) in run.stderr
+    assert run.returncode != 0
+    assert "OSError: cannot load the Orvex1x library" in run.stderr and str(missing) in run.stderr
 
 
 def test_library_beside_the_package_in_an_installed_layout(tmp_path: Path) -> None:
