@@ -1,6 +1,6 @@
 // portena-screenshots DIR: pictures of every window for the README, made offscreen against the
 // in-process simulated reader with the operator card on it. Writes login.png, main-rights.png,
-// main-preview.png and rooms.png into DIR.
+// main-preview.png, rooms.png and register.png into DIR.
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "widgets/panel_status_bar.h"
 #include "app/portena_application.h"
 #include "app/portena_forms.h"
+#include "register/register_window.h"
 #include "readersim/card_memory.h"
 #include "readersim/virtual_reader.h"
 
@@ -136,7 +138,16 @@ int main(int argc, char **argv) {
   rooms.txtNewRoomNr->setText(QStringLiteral("202"));
   rooms.txtNewFirstReader->setText(QStringLiteral("36"));
   rooms.txtNewLastReader->setText(QStringLiteral("40"));
+  // The row that EDIT and DELETE act on is the highlighted one.
+  rooms.dgrRoom->selectRow(1);
+  rooms.btnEdit->click();
   ok &= save(&rooms, out + "/rooms.png");
+  rooms.hide();
+
+  auto &dnevnik = main.registerWindow();
+  dnevnik.show();
+  ok &= save(&dnevnik, out + "/register.png");
+  dnevnik.hide();
   ReaderClose();
   return ok ? 0 : 1;
 }

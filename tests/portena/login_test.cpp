@@ -148,6 +148,16 @@ class LoginTest : public QObject {
     login->hide();
   }
 
+  // Return presses LOGOVANJE: the operator lays the card on and presses the key the hand expects.
+  void returnLogsIn() {
+    layCard(0x12, 0x34);
+    QSignalSpy accepted(login.get(), &QDialog::accepted);
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login.get()));
+    QTest::keyClick(login.get(), Qt::Key_Return);
+    QCOMPARE(accepted.size(), 1);
+  }
+
   // No card matches a setting that is not a number: the error box says why, and the register
   // keeps the attempt as refused.
   void settingThatIsNotANumber() {

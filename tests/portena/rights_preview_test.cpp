@@ -136,9 +136,12 @@ class RightsPreviewTest : public QObject {
     QCOMPARE(desk->row(2).first(), QStringLiteral("2"));
     QCOMPARE((QStringList{w().preview.txtGetStartDate->text(), w().preview.txtGetEndTime->text()}), period);
 
+    QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
     desk->device.reader()->remove_card();
     QVERIFY(tick(w()));
     QCOMPARE(w().statusBar().panelText(1), QStringLiteral("NO CARD"));
+    // The outcome was about the data that has gone with the card.
+    QCOMPARE(desk->panel3(), QString());
     for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
     for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate,
                              w().preview.txtGetStartTime, w().preview.txtGetEndTime})
@@ -186,8 +189,10 @@ class RightsPreviewTest : public QObject {
 
     desk->device.reader()->lay_card(readersim::parse_card("21:04D5E6F7"));
     desk->setCard(records);
+    QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
     QVERIFY(tick(w()));
     QCOMPARE(w().statusBar().panelText(1), QStringLiteral("CARD ON"));
+    QCOMPARE(desk->panel3(), QString());
     for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
     for (QLineEdit *field : {w().preview.txtGetStartDate, w().preview.txtGetEndDate,
                              w().preview.txtGetStartTime, w().preview.txtGetEndTime})

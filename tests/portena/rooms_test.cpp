@@ -47,6 +47,11 @@ class RoomsTest : public QObject {
     const QRect cell = grid->visualRect(grid->model()->index(row, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
   }
+  // Row of the list that is highlighted, -1 for none.
+  int highlighted() {
+    const QModelIndexList rows = rooms().dgrRoom->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  }
   void typeNew(const QString &room, const QString &first, const QString &last) {
     rooms().txtNewRoomNr->setText(room);
     rooms().txtNewFirstReader->setText(first);
@@ -128,6 +133,10 @@ class RoomsTest : public QObject {
     QCOMPARE(count(), QStringLiteral("4"));
     QCOMPARE(rooms().txtNewRoomNr->text(), QString());
     QVERIFY(rooms().pnlNew->isVisible());
+    // The new room is the highlighted row, the one that EDIT and DELETE act on.
+    QCOMPARE(highlighted(), 1);
+    QCOMPARE(rooms().txtUpdateRoomNr->text(), QStringLiteral("7"));
+    QVERIFY(rooms().btnDelete->isEnabled());
     // The selector has the new room and still shows the room chosen before, with its readers.
     QCOMPARE(selector(), (QStringList{"5", "7", "12", "101"}));
     QCOMPARE(main().rights.cboRoom->currentText(), QStringLiteral("12"));
@@ -238,7 +247,9 @@ class RoomsTest : public QObject {
       // The window reads the list again when it opens (another desk may have changed it): that
       // reports the closed database once, before the click this test is about.
       QCOMPARE(g->boxes.shown.size(), 1);
-      QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Baza podataka nije otvorena"));
+      QCOMPARE(g->boxes.shown[0].text,
+               QStringLiteral("Nastala je greska u radu sa bazom podataka.\nBaza podataka nije otvorena"));
+      QCOMPARE(count(), QString());
       g->boxes.shown.clear();
     } else {
       open();
@@ -256,6 +267,11 @@ class RoomsTest : public QObject {
     QCOMPARE(box.title, QStringLiteral("Greska !"));
     QCOMPARE(box.text, QStringLiteral("Nastala je greska u radu sa bazom podataka.\n") + said);
     QVERIFY(!box.detail.isEmpty());
+    // A list that cannot be read again shows no count over the empty grid.
+    if (state == "garbage") {
+      QVERIFY(listed().isEmpty());
+      QCOMPARE(count(), QString());
+    }
   }
 
   // "SAVE" in the edit panel with no row clicked since the last reload: there is no room to change.
@@ -287,7 +303,9 @@ class RoomsTest : public QObject {
     rooms().btnUpdate->click();
     QVERIFY(g->boxes.shown.isEmpty());
     QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
-    QCOMPARE(rooms().id(), 0);
+    // The saved row stays highlighted and is the one the next change acts on.
+    QCOMPARE(highlighted(), 2);
+    QCOMPARE(rooms().id(), 3);
     QCOMPARE(rooms().txtUpdateLastReader->text(), QStringLiteral("25"));
     QCOMPARE(main().rights.txtSetLastReader->text(), QStringLiteral("25"));
 
@@ -298,6 +316,9 @@ class RoomsTest : public QObject {
     QCOMPARE(g->boxes.shown.size(), 1);
     QCOMPARE(g->boxes.shown[0].title, QStringLiteral("Greska !"));
     QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
+    // The refused change keeps what was typed, on the row it was typed for.
+    QCOMPARE(rooms().txtUpdateRoomNr->text(), QStringLiteral("12"));
+    QCOMPARE(highlighted(), 0);
   }
 
   void deleteAsksFirst_data() { add_backends(); }
@@ -328,21 +349,49 @@ class RoomsTest : public QObject {
     QCOMPARE(main().rights.txtSetFirstReader->text(), QStringLiteral("1"));
   }
 
-  // Moving through the grid with the keyboard does not change the row that DELETE acts on, and
-  // the question names that row's room.
-  void deleteNamesTheRowItDeletes_data() { add_backends(); }
-  void deleteNamesTheRowItDeletes() {
+  // DELETE and EDIT act on the highlighted row, moved there by the keyboard as by the mouse;
+  // Return in the edit panel saves, and the saved row stays highlighted.
+  void keyboardMovesTheRowActedOn_data() { add_backends(); }
+  void keyboardMovesTheRowActedOn() {
     QFETCH(Backend, backend);
     NEEDS_CLUSTER(backend);
     open(backend);
+    rooms().btnEdit->click();
     clickRow(1);  // 12:1:4
     rooms().dgrRoom->setFocus();
-    QTest::keyClick(rooms().dgrRoom, Qt::Key_Down);
+    QTest::keyClick(rooms().dgrRoom, Qt::Key_Down);  // 101:20:22
+    QCOMPARE(rooms().txtUpdateRoomNr->text(), QStringLiteral("101"));
+    QCOMPARE(rooms().id(), 3);
+
+    QLineEdit *last = rooms().txtUpdateLastReader;
+    last->selectAll();
+    QTest::keyClicks(last, "25");
+    QTest::keyClick(last, Qt::Key_Return);
+    QVERIFY2(g->boxes.shown.isEmpty(), qPrintable(g->boxes.shown.value(0).text));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:25"}));
+    QCOMPARE(highlighted(), 2);
+
+    QTest::keyClick(rooms().dgrRoom, Qt::Key_Up);  // 12:1:4
     g->boxes.answers = {Answer::Yes};
     rooms().btnDelete->click();
     QCOMPARE(g->boxes.shown[0].text,
              QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: 12 ?"));
-    QCOMPARE(stored(), (QStringList{"5:7:9", "101:20:22"}));
+    QCOMPARE(stored(), (QStringList{"5:7:9", "101:20:25"}));
+    QCOMPARE(highlighted(), -1);
+    QVERIFY(!rooms().btnDelete->isEnabled());
+  }
+
+  // Return in the new-room panel adds the room and presses nothing else.
+  void returnAddsTheRoom() {
+    open();
+    rooms().btnNew->click();
+    QTest::keyClicks(rooms().txtNewRoomNr, "8");
+    QTest::keyClicks(rooms().txtNewFirstReader, "50");
+    QTest::keyClicks(rooms().txtNewLastReader, "51");
+    QTest::keyClick(rooms().txtNewLastReader, Qt::Key_Return);
+    QVERIFY2(g->boxes.shown.isEmpty(), qPrintable(g->boxes.shown.value(0).text));
+    QCOMPARE(stored(), (QStringList{"12:1:4", "5:7:9", "101:20:22", "8:50:51"}));
+    QVERIFY(!rooms().pnlEditRoom->isVisible());
   }
 
   void tableNameFromTheSettingsIsQuoted() {

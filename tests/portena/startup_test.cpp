@@ -175,7 +175,15 @@ class StartupTest : public QObject {
     if (unrecorded)
       QCOMPARE(g->boxes.shown[0].text,
                QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n") + error);
-    QVERIFY2(g->boxes.shown.last().text.contains(error), qPrintable(g->boxes.shown.last().text));
+    // A database failure is summed up in Serbian; the database's own text is the detail.
+    const MessageBox &box = g->boxes.shown.last();
+    if (element == "starthour") {
+      QCOMPARE(box.text, error);
+    } else {
+      QVERIFY2(box.text.startsWith(QStringLiteral("Nastala je greska u radu sa bazom podataka.")),
+               qPrintable(box.text));
+      QVERIFY2(box.detail.contains(error), qPrintable(box.detail));
+    }
     QVERIFY(g->ended.isEmpty());
     QVERIFY(main().isVisible());
     QCOMPARE(main().rights.cboRoom->count(), 0);

@@ -70,6 +70,41 @@ class ValidityEditorTest : public QObject {
     QCOMPARE(picker->date(), date);
   }
 
+  // As the operator types it: a double-click on the year, two digits, then Return or Tab (or a
+  // click elsewhere); the picker keeps the year typed instead of going back to the one it showed.
+  void twoDigitYearKeyed_data() {
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("end");  // the key that ends the typing; 0: the focus moves away
+    QTest::addColumn<int>("year");
+    QTest::newRow("27 Return") << "27" << int(Qt::Key_Return) << 2027;
+    QTest::newRow("27 Tab") << "27" << int(Qt::Key_Tab) << 2027;
+    QTest::newRow("40 Enter") << "40" << int(Qt::Key_Enter) << 2040;
+    QTest::newRow("41 Return") << "41" << int(Qt::Key_Return) << 1941;
+    QTest::newRow("99 focus away") << "99" << 0 << 1999;
+    QTest::newRow("2031 Return") << "2031" << int(Qt::Key_Return) << 2031;
+  }
+  void twoDigitYearKeyed() {
+    QFETCH(QString, digits);
+    QFETCH(int, end);
+    QFETCH(int, year);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    QDateEdit *picker = w().validity.SetStartDate;
+    picker->setDate(QDate(2026, 3, 14));
+    picker->setFocus();
+    QLineEdit *field = picker->findChild<QLineEdit *>();
+    const QString text = field->text();
+    const QPoint on_year(field->fontMetrics().horizontalAdvance(text.left(text.size() - 2)) + 4,
+                         field->height() / 2);
+    QTest::mouseDClick(field, Qt::LeftButton, {}, on_year);
+    QTest::keyClicks(picker, digits);
+    if (end != 0)
+      QTest::keyClick(picker, Qt::Key(end));
+    else
+      w().validity.cboSetStartTimeHour->setFocus();
+    QCOMPARE(picker->date(), QDate(year, 3, 14));
+  }
+
   void writeAndReadBack() {
     set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
     w().validity.btnSetDateAndTimes->click();

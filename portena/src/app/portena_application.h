@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include "app/program_guard.h"
 
@@ -18,6 +19,7 @@ class PortenaApplication : public QApplication {
 
  private:
   ProgramGuard *guard_ = nullptr;
+  QTranslator qt_texts_;
 };
 
 }  // namespace portena

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "app/portena_error.h"
 #include "widgets/message_boxes.h"
 
 namespace portena {
@@ -21,6 +22,8 @@ class ProgramGuard {
     try {
       handler();
       return true;
+    } catch (const DatabaseError &error) {
+      report(error);
     } catch (const std::exception &error) {
       report(QString::fromStdString(error.what()));
     } catch (...) {
@@ -31,6 +34,8 @@ class ProgramGuard {
 
   // Shows the error's text; the operator goes on or ends the program.
   void report(const QString &text);
+  // A database failure: summed up in the program's words, the database's own text as the detail.
+  void report(const DatabaseError &error);
   void end(int exit_code);
   // Whether the program has been asked to end (checked before the event loop starts).
   bool ending() const { return ending_; }
@@ -38,6 +43,8 @@ class ProgramGuard {
   MessageBoxes &boxes() { return boxes_; }
 
  private:
+  void ask(const MessageBox &box);
+
   MessageBoxes &boxes_;
   std::function<void(int)> end_program_;
   bool ending_ = false;

@@ -82,6 +82,8 @@ void TfrmAccessRights::FillStringGrid() {
 }
 
 void TfrmAccessRights::ClearCardData() {
+  // The outcome in panel 3 was about the data that goes now.
+  if (shown_uid_) SetStatusBarValue(*stbStatBar, 3, QString());
   for (int number = 1; number <= kMaxRights; ++number) {
     empty_row(preview.stgPreview, number);
     row_read_[number] = false;

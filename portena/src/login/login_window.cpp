@@ -61,7 +61,8 @@ TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
   column->addWidget(btnLogin);
   column->addWidget(pnlLoginInfo, 1);
 
-  btnLogin->setAutoDefault(false);
+  // Return presses LOGOVANJE, wherever the focus is in the window.
+  btnLogin->setDefault(true);
   on(guard, btnLogin, &QPushButton::clicked, this, [this] { btnLoginClick(); });
 }
 

@@ -79,7 +79,9 @@ void TfrmAccessRights::buildFrame() {
   setCentralWidget(client);
   fit_preview_grid(preview.stgPreview);
 
-  stbStatBar = new PanelStatusBar(QStringLiteral("stbStatBar"), {150, 100, 200, 0});
+  // Panel 2 is never written: it gives panel 3 the width that its longest message needs, the
+  // register's note after an outcome included.
+  stbStatBar = new PanelStatusBar(QStringLiteral("stbStatBar"), {150, 100, 60, 0});
   stbStatBar->setFixedHeight(23);
   setStatusBar(stbStatBar);
 }

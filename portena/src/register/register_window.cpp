@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,9 @@
 
 namespace portena {
 namespace {
+
+// Where register_cells puts the period.
+constexpr int kPeriodColumn = 12;
 
 QString shown(const QVariant &value) {
   return value.isNull() ? QString() : value.toString();
@@ -68,6 +72,7 @@ TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
       txtCard(named<QLineEdit>("txtCard")),
       btnCardOnReader(named<QPushButton>("btnCardOnReader", QStringLiteral("KARTICA NA CITACU"))),
       txtRoom(named<QLineEdit>("txtRoom")),
+      lblRoomError(named<QLabel>("lblRoomError")),
       chkDates(named<QCheckBox>("chkDates", QStringLiteral("OD - DO (UTC)"))),
       dtpFrom(named<QDateEdit>("dtpFrom")),
       dtpUntil(named<QDateEdit>("dtpUntil")),
@@ -81,7 +86,7 @@ TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
   setObjectName(QStringLiteral("frmRegister"));
   setWindowTitle(QStringLiteral("- Dnevnik operacija sa karticama -"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  resize(980, 520);
+  resize(1080, 560);
 
   for (QDateEdit *date : {dtpFrom, dtpUntil}) {
     date->setCalendarPopup(true);
@@ -89,6 +94,9 @@ TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
     date->setDate(QDate::currentDate());
   }
   txtRoom->setMaximumWidth(80);
+  QPalette warning = lblRoomError->palette();
+  warning.setColor(QPalette::WindowText, Qt::red);
+  lblRoomError->setPalette(warning);
 
   auto *filters = new QGridLayout;
   filters->addWidget(new QLabel(QStringLiteral("KARTICA (UID)")), 0, 0);
@@ -96,13 +104,17 @@ TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
   filters->addWidget(btnCardOnReader, 0, 2);
   filters->addWidget(new QLabel(QStringLiteral("SOBA")), 0, 3);
   filters->addWidget(txtRoom, 0, 4);
+  filters->addWidget(lblRoomError, 0, 5);
+  filters->setColumnStretch(5, 1);
   filters->addWidget(chkDates, 1, 0);
   filters->addWidget(dtpFrom, 1, 1);
   filters->addWidget(dtpUntil, 1, 2);
   filters->addWidget(btnShow, 1, 3);
   filters->addWidget(btnCsv, 1, 4);
 
-  const QStringList headings = register_headings();
+  // Headings of two words take two lines, so that the columns fit the window at its size.
+  QStringList headings = register_headings();
+  for (QString &heading : headings) heading.replace(QLatin1Char(' '), QLatin1Char('\n'));
   stgRegister->setColumnCount(static_cast<int>(headings.size()));
   stgRegister->setHorizontalHeaderLabels(headings);
   stgRegister->verticalHeader()->hide();
@@ -126,14 +138,14 @@ void TfrmRegister::showEvent(QShowEvent *event) {
   if (!event->spontaneous()) guard_.guard([this] { RegisterRefresh(); });
 }
 
-RegisterFilter TfrmRegister::filter() const {
+std::optional<RegisterFilter> TfrmRegister::filter() const {
   RegisterFilter wanted;
   wanted.uid = txtCard->text().trimmed().toUpper();
   const QString room = txtRoom->text().trimmed();
   if (!room.isEmpty()) {
     bool ok = false;
     const int number = room.toInt(&ok);
-    if (!ok) throw PortenaError(QStringLiteral("Soba mora biti broj"));
+    if (!ok) return std::nullopt;
     wanted.room = number;
   }
   if (chkDates->isChecked()) {
@@ -144,15 +156,25 @@ RegisterFilter TfrmRegister::filter() const {
 }
 
 void TfrmRegister::RegisterRefresh() {
-  const RegisterFilter wanted = filter();
+  const std::optional<RegisterFilter> asked = filter();
+  // A typo in the room is the operator's to correct where it was typed; the list stays as it was.
+  lblRoomError->setText(asked ? QString() : QStringLiteral("Soba mora biti broj !"));
+  if (!asked) {
+    txtRoom->setFocus();
+    return;
+  }
+  const RegisterFilter &wanted = *asked;
   bool cut_off = false;
   rows_ = card_register::select(connection_, wanted, &cut_off);
   stgRegister->setRowCount(static_cast<int>(rows_.size()));
   for (int r = 0; r < rows_.size(); ++r) {
-    const QStringList cells = register_cells(rows_.at(r));
+    QStringList cells = register_cells(rows_.at(r));
+    // The period's begin above its end.
+    cells[kPeriodColumn].replace(QStringLiteral(" - "), QStringLiteral("\n"));
     for (int c = 0; c < cells.size(); ++c) stgRegister->setItem(r, c, new QTableWidgetItem(cells.at(c)));
   }
   stgRegister->resizeColumnsToContents();
+  stgRegister->resizeRowsToContents();
   stbRegister->setPanelText(1, QString::number(rows_.size()));
   // The list stops at the limit; the operator learns that older rows are left out.
   stbRegister->setPanelText(
@@ -186,10 +208,34 @@ void TfrmRegister::SaveCsv(const QString &path) const {
     throw PortenaError(QStringLiteral("CSV fajl nije upisan: %1 (%2)").arg(path, file.errorString()));
 }
 
+void prepare_csv_dialog(QFileDialog &dialog) {
+  dialog.setObjectName(QStringLiteral("dlgCsv"));
+  dialog.setWindowTitle(QStringLiteral("Dnevnik u CSV"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.selectFile(QStringLiteral("dnevnik.csv"));
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Folder:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Ime fajla:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta fajla:"));
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Sacuvaj"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Odustani"));
+  // The question before a file is replaced is asked by the program, in its words.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+}
+
 void TfrmRegister::btnCsvClick() {
-  const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Dnevnik u CSV"), QStringLiteral("dnevnik.csv"), QStringLiteral("CSV (*.csv)"));
-  if (path.isEmpty()) return;
+  QFileDialog dialog(this);
+  prepare_csv_dialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  if (QFileInfo::exists(path)) {
+    const MessageBox question{QStringLiteral("CSV"),
+                              QStringLiteral("Fajl %1 vec postoji. Da li zelite da ga zamenite ?").arg(path),
+                              MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
+    if (guard_.boxes().ask(this, question) != Answer::Yes) return;
+  }
   SaveCsv(path);
 }
 

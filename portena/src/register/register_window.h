@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QDateEdit;
+class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -29,7 +31,8 @@ class TfrmRegister : public QDialog {
                std::function<std::optional<CardIdentity>()> card_on_reader, QWidget *parent);
 
   // Lists the rows that the filter fields ask for, newest first and at most 1000; when more match,
-  // the status line says that only the first ones are shown. Throws DatabaseError.
+  // the status line says that only the first ones are shown. A room that is not a number is said
+  // beside its field and nothing is read. Throws DatabaseError.
   void RegisterRefresh();
   void btnCardOnReaderClick();
   // Writes the listed rows, with the column headings, to `path`. Throws PortenaError.
@@ -39,6 +42,7 @@ class TfrmRegister : public QDialog {
   QLineEdit *txtCard;
   QPushButton *btnCardOnReader;
   QLineEdit *txtRoom;
+  QLabel *lblRoomError;  // why the room typed is not taken
   QCheckBox *chkDates;
   QDateEdit *dtpFrom;
   QDateEdit *dtpUntil;
@@ -51,7 +55,8 @@ class TfrmRegister : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  RegisterFilter filter() const;
+  // Nothing when the room typed is not a number.
+  std::optional<RegisterFilter> filter() const;
   void btnCsvClick();
 
   ProgramGuard &guard_;
@@ -64,6 +69,10 @@ class TfrmRegister : public QDialog {
 QStringList register_cells(const RegisterRow &row);
 // The column headings of register_cells.
 QStringList register_headings();
+// The save dialog of the CSV file, in the program's language: its labels, its buttons and the
+// question before a file is replaced are the program's own.
+void prepare_csv_dialog(QFileDialog &dialog);
+
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
 QString csv_field(const QString &text);
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "database/data_module.h"
+#include "app/database_message.h"
 #include "app/decimal.h"
 #include "widgets/form_helpers.h"
 #include "widgets/panel_status_bar.h"
@@ -24,7 +25,6 @@
 namespace portena {
 namespace {
 
-const QString kDatabaseError = QStringLiteral("Nastala je greska u radu sa bazom podataka.");
 const QString kDuplicateHint = QStringLiteral("Proverite da li ste mozda duplirali broj sobe");
 
 // The highest reader number the rights editor can write: the card holds it plus 15 in 16 bits.
@@ -152,6 +152,16 @@ TfrmRoomPreview::TfrmRoomPreview(ProgramGuard &guard, TDataModule1 &data, std::f
   on(guard_, btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
   connect(dgrRoom, &QTableView::clicked, this,
           [this](const QModelIndex &index) { guard_.guard([&] { dgrRoomCellClick(index.row()); }); });
+  connect(dgrRoom->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { guard_.guard([this] { dgrRoomHighlight(); }); });
+
+  // Return saves what was typed in the panel it was typed in; no button of the window is pressed
+  // by Return otherwise.
+  for (QPushButton *button : findChildren<QPushButton *>()) button->setAutoDefault(false);
+  for (QLineEdit *field : {txtNewRoomNr, txtNewFirstReader, txtNewLastReader})
+    connect(field, &QLineEdit::returnPressed, btnNewSave, &QPushButton::click);
+  for (QLineEdit *field : {txtUpdateRoomNr, txtUpdateFirstReader, txtUpdateLastReader})
+    connect(field, &QLineEdit::returnPressed, btnUpdate, &QPushButton::click);
 }
 
 void TfrmRoomPreview::showEvent(QShowEvent *event) {
@@ -169,18 +179,30 @@ void TfrmRoomPreview::showCount() {
 }
 
 void TfrmRoomPreview::RoomRefresh() {
+  reload({});
+}
+
+void TfrmRoomPreview::reload(const std::function<bool(const QVariantList &)> &keep) {
   SqlQuery *list = data_.quListaSoba;
+  // A list that cannot be read shows no count: a number over an empty grid would pass for rooms.
+  stbRoom->setPanelText(1, QString());
+  dgrRoom->clearSelection();
+  ID = 0;
+  clicked_room_.clear();
+  clicked_row_.clear();
+  btnDelete->setEnabled(false);
   list->Close();
   list->setSQL(room_sql::select_ordered(data_.table()));
   list->Open();
   list->Last();
-  if (list->RecordCount() > 0) dgrRoom->selectRow(list->currentRow());
   showCount();
-  ID = 0;
-  clicked_room_.clear();
-  clicked_row_.clear();
-  // Delete acts on the row last clicked; after a reload there is none.
-  btnDelete->setEnabled(false);
+  if (!keep) return;
+  for (int row = 0; row < list->RecordCount(); ++row) {
+    if (keep(list->rows().at(row))) {
+      dgrRoom->selectRow(row);
+      return;
+    }
+  }
 }
 
 void TfrmRoomPreview::btnNewClick() {
@@ -212,6 +234,18 @@ void TfrmRoomPreview::dgrRoomCellClick(int row) {
   txtUpdateLastReader->setText(values.value(3).toString());
 }
 
+void TfrmRoomPreview::dgrRoomHighlight() {
+  const QModelIndexList rows = dgrRoom->selectionModel()->selectedRows();
+  if (!rows.isEmpty()) {
+    dgrRoomCellClick(rows.first().row());
+    return;
+  }
+  ID = 0;
+  clicked_room_.clear();
+  clicked_row_.clear();
+  btnDelete->setEnabled(false);
+}
+
 bool TfrmRoomPreview::refuseTyped(const QString &room, const QString &first, const QString &last) {
   const QString problems = room_problems(room, first, last);
   if (problems.isEmpty()) return false;
@@ -220,7 +254,8 @@ bool TfrmRoomPreview::refuseTyped(const QString &room, const QString &first, con
   return true;
 }
 
-bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()> &work) {
+bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()> &work,
+                             const std::function<bool(const QVariantList &)> &keep) {
   // The change (committed by `work`), then the reload of both lists; the first failure is the one
   // shown, so that one click gives at most one box.
   std::optional<DatabaseError> failure;
@@ -233,7 +268,7 @@ bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()
     failure = error;
   }
   try {
-    RoomRefresh();
+    reload(keep);
     rooms_changed_();
   } catch (const DatabaseError &error) {
     if (!failure && !conflict) failure = error;
@@ -248,25 +283,10 @@ bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()
 
   const QString where = data_.SQLConn->describe();
   const bool site = data_.SQLConn->backend() == Backend::PostgreSQL;
-  QString cause;
-  switch (failure->cause()) {
-    case DatabaseError::Cause::Constraint:
-      if (duplicate_possible) cause = kDuplicateHint;
-      break;
-    case DatabaseError::Cause::ReadOnly:
-      cause = site ? QStringLiteral("Baza podataka je samo za citanje: %1").arg(where)
-                   : QStringLiteral("Fajl baze podataka je samo za citanje: %1").arg(where);
-      break;
-    case DatabaseError::Cause::NotADatabase:
-      cause = QStringLiteral("Fajl nije SQLite baza podataka: %1").arg(where);
-      break;
-    case DatabaseError::Cause::NotOpen:
-      cause = QStringLiteral("Baza podataka nije otvorena: %1").arg(where);
-      break;
-    case DatabaseError::Cause::Other:
-      break;
-  }
-  const QString text = cause.isEmpty() ? kDatabaseError : kDatabaseError + QLatin1Char('\n') + cause;
+  const QString cause = failure->cause() == DatabaseError::Cause::Constraint
+                            ? (duplicate_possible ? kDuplicateHint : QString())
+                            : database_cause(failure->cause(), where, site);
+  const QString text = cause.isEmpty() ? database_failed() : database_failed() + QLatin1Char('\n') + cause;
   guard_.boxes().ask(this, {QStringLiteral("Greska !"), text, MessageBox::Icon::Error,
                             MessageBox::Buttons::Ok, failure->text()});
   return false;
@@ -274,9 +294,19 @@ bool TfrmRoomPreview::change(bool duplicate_possible, const std::function<void()
 
 void TfrmRoomPreview::btnNewSaveClick() {
   if (refuseTyped(txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text())) return;
-  const bool saved = change(true, [this] {
-    room_changes::add(data_, txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text());
-  });
+  const int32_t highlighted = ID;
+  const QString room = txtNewRoomNr->text().trimmed();
+  bool added = false;
+  const bool saved = change(
+      true,
+      [&] {
+        room_changes::add(data_, txtNewRoomNr->text(), txtNewFirstReader->text(), txtNewLastReader->text());
+        added = true;
+      },
+      // The new room is highlighted; after a refusal, the row that was.
+      [&](const QVariantList &row) {
+        return added ? row.value(1).toString() == room : highlighted != 0 && row.value(0).toInt() == highlighted;
+      });
   // What the operator typed stays after a refusal, to be corrected rather than typed again.
   if (saved) {
     txtNewRoomNr->clear();
@@ -286,30 +316,40 @@ void TfrmRoomPreview::btnNewSaveClick() {
 }
 
 void TfrmRoomPreview::btnUpdateClick() {
-  // ID is 0 when no row has been clicked since the last reload: there is no room to change.
+  // ID is 0 when no row is highlighted: there is no room to change.
   if (ID == 0) {
     guard_.boxes().ask(this, {QStringLiteral("GRESKA !"), QStringLiteral("Najpre izaberite sobu u tabeli !"),
                               MessageBox::Icon::Error, MessageBox::Buttons::Ok});
     return;
   }
   if (refuseTyped(txtUpdateRoomNr->text(), txtUpdateFirstReader->text(), txtUpdateLastReader->text())) return;
-  change(true, [this] {
-    room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
-                         txtUpdateLastReader->text());
-  });
-  ID = 0;
+  const int32_t saved_id = ID;
+  const QStringList typed{txtUpdateRoomNr->text(), txtUpdateFirstReader->text(), txtUpdateLastReader->text()};
+  const bool saved = change(
+      true,
+      [this] {
+        room_changes::change(data_, clicked_row_, txtUpdateRoomNr->text(), txtUpdateFirstReader->text(),
+                             txtUpdateLastReader->text());
+      },
+      // The saved row stays highlighted, so that the next change or delete acts on it.
+      [saved_id](const QVariantList &row) { return row.value(0).toInt() == saved_id; });
+  // Highlighting the row again fills the fields from the list; a refused change keeps what was typed.
+  if (!saved) {
+    txtUpdateRoomNr->setText(typed[0]);
+    txtUpdateFirstReader->setText(typed[1]);
+    txtUpdateLastReader->setText(typed[2]);
+  }
 }
 
 void TfrmRoomPreview::btnDeleteClick() {
-  // The question names the room that the statement deletes: the row last clicked.
+  // The question names the room that the statement deletes: the highlighted row.
   const int room = to_decimal(clicked_room_, QStringLiteral("Broj sobe"));
   const MessageBox question{
       QStringLiteral("Brisanje "),
       QStringLiteral("Da li zaista zelite da obrisete vrednosti za sobu: %1 ?").arg(room),
       MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(this, question) == Answer::No) return;
-  change(false, [this] { room_changes::remove(data_, clicked_row_); });
-  btnDelete->setEnabled(false);
+  change(false, [this] { room_changes::remove(data_, clicked_row_); }, {});
 }
 
 }  // namespace portena

@@ -36,6 +36,8 @@ Answer WidgetMessageBoxes::ask(QWidget *parent, const MessageBox &box) {
     case MessageBox::Buttons::YesNo:
       dialog.addButton(QMessageBox::Yes)->setText(QStringLiteral("Da"));
       dialog.addButton(QMessageBox::No)->setText(QStringLiteral("Ne"));
+      dialog.setDefaultButton(QMessageBox::No);
+      dialog.setEscapeButton(QMessageBox::No);
       break;
     case MessageBox::Buttons::ContinueOrEnd:
       go_on = dialog.addButton(QStringLiteral("NASTAVI"), QMessageBox::AcceptRole);

@@ -10,6 +10,7 @@ namespace portena {
 
 struct MessageBox {
   enum class Icon { Information, Question, Warning, Error };
+  // Every question of the program erases or deletes something: Return and Escape answer "Ne".
   enum class Buttons { Ok, YesNo, ContinueOrEnd };
 
   QString title;
