@@ -270,6 +270,41 @@ TEST(LateAnswer, IsDroppedNotTakenByTheNextCommand) {
   ReaderCloseM(h);
 }
 
+// After a time-out the line must stay quiet for a second, not the 250 ms that follow a broken
+// answer: an answer 2.2 s after its command (700 ms after the time-out) is still dropped.
+TEST(LateAnswer, LongQuietOnlyAfterATimeOut) {
+  using std::chrono::milliseconds;
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
+  bool late = true;
+  dd::set_responder([&](const Bytes &w, uint32_t, uint32_t) -> Bytes {
+    if (w.size() != 7 || w[1] != 0x10) return {};
+    const uint8_t v = late ? 0x11 : 0x22;
+    dd::queue_after(milliseconds(late ? 2200 : 100), response(0x10, 5) + sealed({v, v, v, v}));
+    late = false;
+    return {};
+  });
+  uint32_t type = 0;
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_COMMUNICATION_BREAK);
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_OK);
+  EXPECT_EQ(type, 0x22222222u);
+  const size_t before = dd::calls_named("FT_SetTimeouts").size();
+  ASSERT_GE(before, 2u);
+  EXPECT_EQ(dd::calls_named("FT_SetTimeouts")[before - 2].args, (std::vector<uint32_t>{1000, 1000}));
+
+  // A broken answer (a wrong checksum) is followed by the short quiet.
+  dd::set_responder({});
+  Bytes broken = response(0x3C, 0, 0x21);
+  broken.back() ^= 1;
+  dd::queue(broken);
+  uint8_t card = 0;
+  EXPECT_EQ(GetKestraCardTypeM(h, &card), VEL_COMMUNICATION_ERROR);
+  dd::queue(response(0x3C, 0, 0x21));
+  EXPECT_EQ(GetKestraCardTypeM(h, &card), VEL_OK);
+  EXPECT_EQ(dd::calls_named("FT_SetTimeouts")[before].args, (std::vector<uint32_t>{250, 1000}));
+  ReaderCloseM(h);
+}
+
 // After a clean failure (the reader's own error frame) nothing is waited for.
 TEST(LateAnswer, ReaderRefusalLeavesTheLineSettled) {
   VEL_HANDLE h = open_reader_on_double();

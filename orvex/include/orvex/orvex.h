@@ -209,7 +209,11 @@ VEL_STATUS ORVEX_API ReaderList_OpenBySerial(uint32_t serial, uint32_t reserved)
 
 /* The text of a status: "[0x%02X (%i)] NAME", the value in upper-case hexadecimal, the same value
  * as a signed decimal, and its name from the table above, or UNDEFINED ERROR for any other value
- * (MAX_VEL_STATUS included). Status 8 gives "[0x08 (8)] VEL_NO_CARD". The text stands in one static
+ * (MAX_VEL_STATUS included). Status 8 gives "[0x08 (8)] VEL_NO_CARD". The NDEF operations on a
+ * 4 KB MIFARE Classic card report a failed read of an NDEF sector behind the second directory as
+ * 1000 + i (sectors 17 to 31) or 2000 + i (sectors 32 to 39), i being the sector number less 17:
+ * these read "NDEF SECTOR n READ FAILED" with the sector number n, 1003 giving
+ * "[0x3EB (1003)] NDEF SECTOR 20 READ FAILED". The text stands in one static
  * buffer of 512 bytes that the next call overwrites: copy it if it is needed longer, never free it.
  * Cannot fail. */
 char *ORVEX_API VEL_Status2String(VEL_STATUS status);
