@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -466,4 +470,130 @@ TEST_F(NdefSim, DumpsWrittenByOtherSoftware) {
     EXPECT_EQ(count().records, c.records.size());
     EXPECT_EQ(memory(c.untouched_at, c.untouched_length), untouched);
   }
+}
+
+namespace {
+
+// What the card in the field reads as through the library: each record of the first message, or
+// the status the first failing call gives.
+std::string card_view(VEL_HANDLE h) {
+  uint8_t messages = 0, records = 0, empty = 0, table[512] = {};
+  if (VEL_STATUS s = get_ndef_record_countM(h, &messages, &records, table, &empty); s != VEL_OK)
+    return "status " + std::to_string(s);
+  std::string out = std::to_string(records) + " records";
+  for (uint8_t i = 1; i <= records; ++i) {
+    uint8_t tnf = 0, type[255], id[255], type_length = 0, id_length = 0;
+    std::vector<uint8_t> payload(4000);
+    uint32_t payload_length = 0;
+    if (VEL_STATUS s = read_ndef_recordM(h, 1, i, &tnf, type, &type_length, id, &id_length, payload.data(),
+                                         &payload_length);
+        s != VEL_OK)
+      return "status " + std::to_string(s);
+    out += "|" + std::to_string(tnf) + ":" + std::string(type, type + type_length) + ":" +
+           std::string(payload.begin(), payload.begin() + payload_length);
+  }
+  return out;
+}
+
+struct Tears {
+  int tried = 0, before = 0, after = 0, failing = 0, retried_exact = 0;
+  std::map<std::string, int> failing_views;
+};
+
+}  // namespace
+
+// The card leaves the field at every block write of an operation in turn. Afterwards it reads as
+// before, as after, or fails with a status (while a length changes form, or formatting is half
+// done); it never reads a record nobody wrote. The operation retried on a card that reads as
+// before, or on one whose formatting was cut short, gives exactly the card of the untorn operation.
+class NdefTear : public NdefSim {
+ protected:
+  using Operation = std::function<VEL_STATUS()>;
+
+  Bytes card_memory() { return sim.reader()->state().card->memory; }
+  void set_memory(const Bytes &m) { sim.reader()->state().card->memory = m; }
+  std::optional<std::size_t> &tear() { return sim.reader()->state().card->writes_before_tear; }
+
+  void tear_everywhere(const char *name, const Operation &op, bool retry_failing) {
+    SCOPED_TRACE(name);
+    const Bytes start = card_memory();
+    const std::string before = card_view(h);
+    set_memory(start);
+    constexpr std::size_t kPlenty = 100000;
+    tear() = kPlenty;
+    ASSERT_EQ(op(), VEL_OK);
+    const std::size_t writes = kPlenty - *tear();
+    tear().reset();
+    const Bytes end = card_memory();
+    const std::string after = card_view(h);
+    ASSERT_NE(before, after);
+    for (std::size_t k = 0; k < writes; ++k) {
+      set_memory(start);
+      tear() = k;
+      EXPECT_NE(op(), VEL_OK) << "torn after write " << k;
+      tear().reset();
+      const std::string seen = card_view(h);
+      ++tears.tried;
+      bool retry = false;
+      if (seen == before) {
+        ++tears.before;
+        retry = true;
+      } else if (seen == after) {
+        ++tears.after;
+      } else {
+        EXPECT_EQ(seen.rfind("status ", 0), 0u) << "torn after write " << k << " the card reads " << seen;
+        ++tears.failing;
+        ++tears.failing_views[seen];
+        retry = retry_failing;
+      }
+      if (!retry) continue;
+      EXPECT_EQ(op(), VEL_OK) << "retried after a tear at write " << k;
+      EXPECT_EQ(card_memory(), end) << "retried after a tear at write " << k;
+      tears.retried_exact += card_memory() == end;
+    }
+    // The next operation starts from the card this one leaves.
+    set_memory(end);
+  }
+
+  void report(const char *card) {
+    std::printf("%s: tears %d, as before %d, as after %d, failing %d, retried to the exact card %d\n", card,
+                tears.tried, tears.before, tears.after, tears.failing, tears.retried_exact);
+    for (const auto &[view, n] : tears.failing_views) std::printf("  %s: %d\n", view.c_str(), n);
+  }
+
+  Operation appending(Record r) {
+    return [this, r] { return write(r); };
+  }
+  Operation erasing_last() {
+    return [this] { return erase_last_ndef_recordM(h, 1); };
+  }
+  Operation erasing_all() {
+    return [this] { return erase_all_ndef_recordsM(h, 1); };
+  }
+
+  // The card of each type as the operations find it: formatted by the first write, two records.
+  void run(uint8_t type, size_t long_payload) {
+    lay_new(type);
+    const Record first{1, text("T"), {}, filled(20, 1)}, second{2, text("text/plain"), {}, filled(40, 2)};
+    tear_everywhere("format and write the first record", appending(first), true);
+    ASSERT_EQ(write(second), VEL_OK);
+    tear_everywhere("append a third record", appending({1, text("U"), {}, {0x04, 'a', 'b'}}), false);
+    tear_everywhere("append across 255 bytes", appending({2, text("a/b"), {}, filled(long_payload, 3)}), false);
+    tear_everywhere("erase the last record back below 255 bytes", erasing_last(), false);
+    tear_everywhere("erase the last record", erasing_last(), false);
+    tear_everywhere("erase all records", erasing_all(), false);
+    report(type == 0x21 ? "MIFARE Classic 1K" : type == 0x22 ? "MIFARE Classic 4K" : "Type 2 (504 bytes)");
+  }
+
+  Tears tears;
+};
+
+TEST_F(NdefTear, MifareClassic1K) {
+  run(0x21, 250);
+}
+TEST_F(NdefTear, MifareClassic4K) {
+  run(0x22, 250);
+}
+TEST_F(NdefTear, Type2Tag) {
+  run(0x09, 250);
 }
