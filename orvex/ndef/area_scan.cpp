@@ -158,11 +158,17 @@ void empty_message(uint8_t *b, uint16_t n, const MessageTlv &m, const Records &r
   const bool terminated = end < n && b[end] == kTerminatorTlv;
   const uint16_t size = static_cast<uint16_t>(m.header + m.length + (terminated ? 1 : 0));
   const auto p = m.position;
+  // The first header (MB set) stands behind the emptied TLV until it is cleared, where the scan
+  // must end at it: a header that reads as a TLV (a chunk with ME, which no writer should lay)
+  // goes the way of the three-byte form, its FF over the length first.
+  const uint8_t opening = r.count > 0 ? opening_header(b[r.first]) : kTerminatorTlv;
+  const bool long_way = m.header == 4 || kept_tlv(opening);
   if (m.header == 4) {
     plan.add_byte(static_cast<uint16_t>(p + 2), kLongLength);
-  } else if (r.count > 0 && b[r.first] != opening_header(b[r.first])) {
-    // The byte behind the emptied TLV must end the scan until it is cleared.
-    plan.add_byte(r.first, opening_header(b[r.first]));
+  } else if (long_way) {
+    plan.add_byte(static_cast<uint16_t>(p + 1), kLongLength);
+  } else if (b[r.first] != opening) {
+    plan.add_byte(r.first, opening);
   }
   std::memset(b + p, 0, size);
   b[p] = kMessageTlv;
@@ -170,6 +176,9 @@ void empty_message(uint8_t *b, uint16_t n, const MessageTlv &m, const Records &r
   if (m.header == 4) {
     plan.add(static_cast<uint16_t>(p + 3), static_cast<uint16_t>(size - 3));
     plan.add(static_cast<uint16_t>(p + 2), 1);
+    plan.add(static_cast<uint16_t>(p + 1), 1);
+  } else if (long_way) {
+    plan.add(static_cast<uint16_t>(p + 2), static_cast<uint16_t>(size - 2));
     plan.add(static_cast<uint16_t>(p + 1), 1);
   } else {
     plan.add(static_cast<uint16_t>(p + 1), 1);

@@ -507,3 +507,32 @@ TEST(Tear, EveryStopReadsAsBeforeAfterOrNotAtAll) {
   std::printf("tears %d: as before %d, as after %d, unreadable (128) %d\n", total.tears, total.before, total.after,
               total.unreadable);
 }
+
+// A record split into chunks (CF set on all but the last) walks as its chunks: the first with its
+// TNF and type, every further one TNF 6 (Unchanged) without a type. A reader joins the payloads of
+// a record and the TNF 6 records behind it; the last chunk, CF clear, ends the record.
+TEST(Codec, ChunkedRecordWalksAsItsChunks) {
+  const Bytes first = {0xB2, 0x0A, 0x03, 't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', 'a', 'b', 'c'};
+  const Bytes middle = {0x36, 0x00, 0x02, 'd', 'e'};
+  const Bytes last = {0x56, 0x00, 0x01, 'f'};
+  const Area a = area_of(0x01, cat({{0x03, static_cast<uint8_t>(first.size() + middle.size() + last.size())}, first,
+                                    middle, last, {0xFE}}),
+                         48);
+  RecordCount count;
+  ASSERT_EQ(count_ndef_record(a, count), VEL_OK);
+  EXPECT_EQ(count.records, 3);
+  struct Chunk {
+    uint8_t header;
+    std::string type, payload;
+  } chunks[] = {{0xB2, "text/plain", "abc"}, {0x36, "", "de"}, {0x56, "", "f"}};
+  for (uint8_t i = 0; i < 3; ++i) {
+    uint16_t start = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(get_ndef_record(a, 1, static_cast<uint8_t>(i + 1), start, size), VEL_OK);
+    uint8_t type[255], id[255], payload[64];
+    const Decoded d = ndef_record_from_byte_array(a.bytes + start, {type, id, payload});
+    EXPECT_EQ(d.header, chunks[i].header);
+    EXPECT_EQ(std::string(type, type + d.type_length), chunks[i].type);
+    EXPECT_EQ(std::string(payload, payload + d.payload_length), chunks[i].payload);
+  }
+}

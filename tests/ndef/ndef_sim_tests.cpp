@@ -496,7 +496,7 @@ std::string card_view(VEL_HANDLE h) {
 }
 
 struct Tears {
-  int tried = 0, before = 0, after = 0, failing = 0, retried_exact = 0;
+  int tried = 0, before = 0, after = 0, formatted_empty = 0, failing = 0, retried_exact = 0;
   std::map<std::string, int> failing_views;
 };
 
@@ -514,7 +514,9 @@ class NdefTear : public NdefSim {
   void set_memory(const Bytes &m) { sim.reader()->state().card->memory = m; }
   std::optional<std::size_t> &tear() { return sim.reader()->state().card->writes_before_tear; }
 
-  void tear_everywhere(const char *name, const Operation &op, bool retry_failing) {
+  // `formatting`: the operation formats the card first, which may be left formatted with its empty
+  // message and no record yet; such a card, and one that fails, the operation retried finishes.
+  void tear_everywhere(const char *name, const Operation &op, bool formatting) {
     SCOPED_TRACE(name);
     const Bytes start = card_memory();
     const std::string before = card_view(h);
@@ -540,11 +542,14 @@ class NdefTear : public NdefSim {
         retry = true;
       } else if (seen == after) {
         ++tears.after;
+      } else if (formatting && seen == "0 records") {
+        ++tears.formatted_empty;
+        retry = true;
       } else {
         EXPECT_EQ(seen.rfind("status ", 0), 0u) << "torn after write " << k << " the card reads " << seen;
         ++tears.failing;
         ++tears.failing_views[seen];
-        retry = retry_failing;
+        retry = formatting;
       }
       if (!retry) continue;
       EXPECT_EQ(op(), VEL_OK) << "retried after a tear at write " << k;
@@ -556,8 +561,10 @@ class NdefTear : public NdefSim {
   }
 
   void report(const char *card) {
-    std::printf("%s: tears %d, as before %d, as after %d, failing %d, retried to the exact card %d\n", card,
-                tears.tried, tears.before, tears.after, tears.failing, tears.retried_exact);
+    std::printf("%s: tears %d, as before %d, as after %d, formatted without the record %d, failing %d, "
+                "retried to the exact card %d\n",
+                card, tears.tried, tears.before, tears.after, tears.formatted_empty, tears.failing,
+                tears.retried_exact);
     for (const auto &[view, n] : tears.failing_views) std::printf("  %s: %d\n", view.c_str(), n);
   }
 
@@ -572,14 +579,18 @@ class NdefTear : public NdefSim {
   }
 
   // The card of each type as the operations find it: formatted by the first write, two records.
-  void run(uint8_t type, size_t long_payload) {
+  // `lengths`: also the appends and erases that move the length across 255 (the same image code on
+  // every card; a 4 KB card's area takes long to read, so it goes without them).
+  void run(uint8_t type, bool lengths) {
     lay_new(type);
     const Record first{1, text("T"), {}, filled(20, 1)}, second{2, text("text/plain"), {}, filled(40, 2)};
     tear_everywhere("format and write the first record", appending(first), true);
     ASSERT_EQ(write(second), VEL_OK);
     tear_everywhere("append a third record", appending({1, text("U"), {}, {0x04, 'a', 'b'}}), false);
-    tear_everywhere("append across 255 bytes", appending({2, text("a/b"), {}, filled(long_payload, 3)}), false);
-    tear_everywhere("erase the last record back below 255 bytes", erasing_last(), false);
+    if (lengths) {
+      tear_everywhere("append across 255 bytes", appending({2, text("a/b"), {}, filled(250, 3)}), false);
+      tear_everywhere("erase the last record back below 255 bytes", erasing_last(), false);
+    }
     tear_everywhere("erase the last record", erasing_last(), false);
     tear_everywhere("erase all records", erasing_all(), false);
     report(type == 0x21 ? "MIFARE Classic 1K" : type == 0x22 ? "MIFARE Classic 4K" : "Type 2 (504 bytes)");
@@ -589,11 +600,66 @@ class NdefTear : public NdefSim {
 };
 
 TEST_F(NdefTear, MifareClassic1K) {
-  run(0x21, 250);
+  run(0x21, true);
 }
 TEST_F(NdefTear, MifareClassic4K) {
-  run(0x22, 250);
+  run(0x22, false);
 }
 TEST_F(NdefTear, Type2Tag) {
-  run(0x09, 250);
+  run(0x09, true);
+}
+
+// NTAG215- and NTAG216-class tags with the chip maker's capability container (size byte 0x3E and
+// 0x6D, 496 and 872 bytes of area): read, appended to and erased as they are, never formatted over.
+TEST_F(NdefSim, FactoryNtagContainersAreReadAndWritten) {
+  struct Case {
+    const char *file;
+    uint8_t type;
+    std::vector<Record> records;
+  } cases[] = {
+      {"type2_504_factory_cc.bin", 0x09,
+       {{1, text("U"), {}, text("https://example.net/factory")},
+        {1, text("T"), {}, Bytes{0x02, 'h', 'r', 't', 'v', 'o', 'r', 'n', 'i', 'c', 'a'}}}},
+      {"type2_888_factory_cc.bin", 0x0A, {{2, text("text/plain"), {}, filled(600, 4)}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    lay(readersim::load_dump(c.type, std::string(NDEF_DUMPS) + "/" + c.file));
+    const Bytes container = memory(12, 4);
+    EXPECT_EQ(count().records, c.records.size());
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    uint8_t formatted = 0xEE;
+    ASSERT_EQ(write(kText, &formatted), VEL_OK);
+    EXPECT_EQ(formatted, 0);
+    EXPECT_EQ(memory(12, 4), container);
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    EXPECT_EQ(read_ok(1, static_cast<uint8_t>(c.records.size() + 1)), kText);
+    ASSERT_EQ(erase_last_ndef_recordM(h, 1), VEL_OK);
+    EXPECT_EQ(count().records, c.records.size());
+  }
+  // The area ends where the factory container says: 496 bytes, not the 504 of the table's.
+  lay(readersim::load_dump(0x09, std::string(NDEF_DUMPS) + "/type2_504_factory_cc.bin"));
+  ASSERT_EQ(erase_all_ndef_recordsM(h, 1), VEL_OK);
+  // Three-byte TLV header, then a long record of 9 bytes ahead of its payload.
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(496 - 4 - 9 + 1, 1)}), VEL_MAX_SIZE_EXCEEDED);
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(496 - 4 - 9, 1)}), VEL_OK);
+}
+
+// A tag whose container grants reading only: writes and erases are refused before anything is
+// written, and reading goes on.
+TEST_F(NdefSim, ReadOnlyTagIsReadButNeverWritten) {
+  lay(readersim::load_dump(0x01, std::string(NDEF_DUMPS) + "/type2_48_read_only.bin"));
+  const Bytes before = memory(0, 64);
+  const Record stored{1, text("U"), {}, text("https://example.org/ro")};
+  EXPECT_EQ(read_ok(1, 1), stored);
+  clear_log();
+  uint8_t formatted = 0xEE;
+  EXPECT_EQ(write(kText, &formatted), VEL_WRITING_ERROR);
+  EXPECT_EQ(formatted, 0);
+  EXPECT_EQ(erase_last_ndef_recordM(h, 1), VEL_WRITING_ERROR);
+  EXPECT_EQ(erase_all_ndef_recordsM(h, 1), VEL_WRITING_ERROR);
+  EXPECT_EQ(card_writes(), 0);
+  EXPECT_EQ(memory(0, 64), before);
+  EXPECT_EQ(read_ok(1, 1), stored);
+  EXPECT_EQ(count().records, 1);
 }
