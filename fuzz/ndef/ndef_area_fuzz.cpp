@@ -34,13 +34,14 @@ void check_plan_bounds(const Area &area, const WritePlan &plan, uint16_t length)
   (void)check_plan(area, plan);
 }
 
-// Every record of every message as stored, or empty when the area does not read.
-std::vector<uint8_t> view(const Area &area) {
-  std::vector<uint8_t> out;
-  RecordCount c;
-  if (count_ndef_record(area, c) != VEL_OK) return out;
-  out.push_back(1);
-  for (int m = 1; m <= c.messages && m < 256; ++m) {
+// Every record of messages 1 to `upto` as stored, or empty when one of them does not read.
+std::vector<uint8_t> view(const Area &area, int upto) {
+  std::vector<uint8_t> out{1};
+  for (int m = 1; m <= upto; ++m) {
+    MessageTlv tlv{};
+    const VEL_STATUS found = find_message(area, static_cast<uint8_t>(m), tlv);
+    if (found == VEL_NDEF_MESSAGE_NOT_FOUND) break;
+    if (found != VEL_OK) return {};
     out.push_back(0xFF);
     bool ended = false;
     for (int r = 1; r < 256; ++r) {
@@ -60,17 +61,20 @@ std::vector<uint8_t> view(const Area &area) {
   return out;
 }
 
-// The plan carried out page by page on a copy of the area before it, stopping after each page.
-void tear_everywhere(const Area &before, const Area &after, const WritePlan &plan) {
+// The plan carried out page by page on a copy of the area before it, stopping after each page: the
+// messages up to the one changed read as before, as after, or not at all. (While an emptied
+// message's old bytes are cleared they may end the scan early, hiding what lies behind it.)
+void tear_everywhere(const Area &before, const Area &after, const WritePlan &plan, uint8_t message) {
   if (before.reserved_size != 0) return;  // writes map around it on the card, not in the image
-  const std::vector<uint8_t> old_view = view(before), new_view = view(after);
+  const int upto = message == 0 ? 1 : message;
+  const std::vector<uint8_t> old_view = view(before, upto), new_view = view(after, upto);
   Area card = before;
   for (int i = 0; i < plan.count; ++i) {
     const WriteRange &r = plan.ranges[i];
     for (int at = r.offset; at < r.offset + r.length;) {
       const int page_end = std::min((at / 4 + 1) * 4, r.offset + r.length);
       for (; at < page_end; ++at) card.bytes[at] = r.value >= 0 ? static_cast<uint8_t>(r.value) : after.bytes[at];
-      const std::vector<uint8_t> seen = view(card);
+      const std::vector<uint8_t> seen = view(card, upto);
       require(seen.empty() || seen == old_view || seen == new_view);
     }
   }
@@ -133,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       check_plan_bounds(a, plan, base.length);
       const int after = records_of(a, known_after);
       require(!known_before || !known_after || after == before + 1);
-      tear_everywhere(base, a, plan);
+      tear_everywhere(base, a, plan, message);
       read_record(a, message, record);
     }
   }
@@ -144,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_plan_bounds(a, plan, base.length);
     const int after = records_of(a, known_after);
     require(!known_before || !known_after || all || after == before - 1);
-    tear_everywhere(base, a, plan);
+    tear_everywhere(base, a, plan, message);
     read_record(a, message, record);
   }
   return 0;
