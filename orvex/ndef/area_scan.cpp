@@ -118,7 +118,9 @@ uint8_t opening_header(uint8_t header) {
 }
 
 // Plans the writes of a message TLV's length, one byte at a time in the order given, so that a
-// card left half-way holds a length on the safe side: `growing` writes the high byte first.
+// card left half-way holds a length on the safe side: `growing` (the new length above the old)
+// writes the high byte first, so that the length on the way stays at or above the old one, else
+// the low byte, so that it stays at or above the new one.
 void put_length(uint8_t *b, uint16_t position, uint8_t header, uint16_t length, bool growing,
                 WritePlan &plan) {
   if (header == 2) {
@@ -316,7 +318,7 @@ VEL_STATUS put_ndef_record(Area &area, uint8_t message, uint8_t *record, uint16_
     std::memset(b + at + record_length, 0, cleared_to - (at + record_length));
     if (terminate) b[new_end] = kTerminatorTlv;
     plan.add(at, static_cast<uint16_t>(cleared_to - at));
-    put_length(b, p, header, static_cast<uint16_t>(new_length), true, plan);
+    put_length(b, p, header, static_cast<uint16_t>(new_length), new_length >= m.length, plan);
     if (r.count > 0) {
       b[r.last] = inner_header(b[r.last], r.first == r.last);
       plan.add(r.last, 1);
