@@ -226,6 +226,13 @@ TEST(Library, StatusTextVersionAndErrorStore) {
       {0x57, "[0x57 (87)] UNDEFINED ERROR"},
       {0xB0, "[0xB0 (176)] UNDEFINED ERROR"},
       {0xFFFFFFFF, "[0xFFFFFFFF (-1)] UNDEFINED ERROR"},
+      // A 4 KB card's NDEF sector behind the second directory that could not be read.
+      {1000, "[0x3E8 (1000)] NDEF SECTOR 17 READ FAILED"},
+      {1014, "[0x3F6 (1014)] NDEF SECTOR 31 READ FAILED"},
+      {2015, "[0x7DF (2015)] NDEF SECTOR 32 READ FAILED"},
+      {2022, "[0x7E6 (2022)] NDEF SECTOR 39 READ FAILED"},
+      {1015, "[0x3F7 (1015)] UNDEFINED ERROR"},
+      {2014, "[0x7DE (2014)] UNDEFINED ERROR"},
   };
   for (const auto &c : cases) EXPECT_STREQ(VEL_Status2String(c.status), c.text);
   char *first = VEL_Status2String(1);
