@@ -21,8 +21,9 @@ constexpr double kBaud = 250000.0;
 
 double floor_ms(int exchanges, int bytes) { return exchanges * kPauseMs + bytes * 10.0 * 1000.0 / kBaud; }
 
-// Median of `rounds` timed calls, in milliseconds.
-double median_ms(int rounds, const std::function<VEL_STATUS()> &call) {
+// Median of `rounds` timed calls, in milliseconds; a call that times only a part of itself leaves
+// that part's time in *part.
+double median_ms(int rounds, const std::function<VEL_STATUS()> &call, const double *part = nullptr) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     const auto start = Clock::now();
@@ -32,7 +33,7 @@ double median_ms(int rounds, const std::function<VEL_STATUS()> &call) {
       std::fprintf(stderr, "call failed: %s\n", VEL_Status2String(s));
       std::exit(1);
     }
-    times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    times.push_back(part ? *part : std::chrono::duration<double, std::milli>(stop - start).count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
 
   uint32_t type = 0;
   uint8_t card_type = 0, uid[10], uid_size = 0;
+  double last_ms = 0;
   // Command frame, response frame, 5-byte block.
   row("GetReaderType (7 + 7 + 5 bytes)", median_ms(rounds, [&] { return GetReaderType(&type); }), floor_ms(1, 19));
   // Command frame, response frame.
@@ -65,6 +67,17 @@ int main(int argc, char **argv) {
   // Command frame, response frame, UID block of 4 bytes + checksum.
   row("GetCardIdEx (7 + 7 + 5 bytes)", median_ms(rounds, [&] { return GetCardIdEx(&card_type, uid, &uid_size); }),
       floor_ms(1, 19));
+  // The call after one that timed out (the reader silenced once) first waits for a second of quiet
+  // on the line, so that a late answer is dropped: the price of a time-out, paid once.
+  row("GetKestraCardType after a time-out", median_ms(std::max(rounds / 40, 3), [&] {
+        sim.command("fault silent once");
+        if (GetKestraCardType(&card_type) != VEL_COMMUNICATION_BREAK) return VEL_STATUS{MAX_VEL_STATUS};
+        const auto start = Clock::now();
+        const VEL_STATUS s = GetKestraCardType(&card_type);
+        last_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return s;
+      }, &last_ms),
+      1000.0 + floor_ms(1, 14));
   ReaderClose();
   // Reader type and hardware version at the first speed.
   row("ReaderOpen + ReaderClose (2 exchanges)", median_ms(std::max(rounds / 10, 5), [] {

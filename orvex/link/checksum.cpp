@@ -15,6 +15,6 @@ void CalcChecksum(uint8_t *bytes, uint8_t n) {
   if (n > 0) bytes[n - 1] = GetChecksum_local(bytes, n);
 }
 
-bool TestChecksum(const uint8_t *bytes, uint8_t n) { return n >= 2 && bytes[n - 1] == GetChecksum_local(bytes, n); }
+bool TestChecksum(const uint8_t *bytes, uint8_t n) { return n >= 1 && bytes[n - 1] == GetChecksum_local(bytes, n); }
 
 }  // namespace orvex

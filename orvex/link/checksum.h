@@ -10,8 +10,8 @@ namespace orvex {
 uint8_t GetChecksum_local(const uint8_t *bytes, uint8_t n);
 // Stores that checksum in byte n-1.
 void CalcChecksum(uint8_t *bytes, uint8_t n);
-// True when byte n-1 holds it. A block of fewer than 2 bytes has no room for data and a
-// checksum, so it never passes.
+// True when byte n-1 holds it. A block of one byte is its checksum alone (0x07): an empty block,
+// as the reader answers a read of nothing or a list of no entries. Nothing (n = 0) never passes.
 bool TestChecksum(const uint8_t *bytes, uint8_t n);
 // The running checksum of a block sent or received in pieces: the accumulator XORed with count
 // bytes, without the +7.

@@ -129,7 +129,7 @@ VEL_STATUS Exchange::read_checksummed(uint8_t *dest, uint32_t n) {
 }
 
 VEL_STATUS Exchange::abandon(VEL_STATUS s) {
-  if (handle_ != nullptr) handle_->line_unsettled = true;
+  if (handle_ != nullptr) handle_->line_unsettled = handle_->line_timed_out = true;
   return s;
 }
 

@@ -8,9 +8,14 @@ namespace orvex {
 
 namespace {
 
-// A late answer arrives within this much of the time-out that gave up on it; a line silent this
-// long carries nothing more of an earlier exchange.
+// After a broken answer the rest of it follows at once: a line silent this long carries nothing
+// more of it.
 constexpr uint32_t kQuietMs = 250;
+// After a time-out the reader may still be working on the command and answer late, and a reader
+// left waiting for a block drops it only after its own receive time-out: a line silent this long
+// after one carries nothing more of it. Answers later than the read time-out plus this are not
+// told from the next command's own (the protocol numbers nothing).
+constexpr uint32_t kQuietAfterTimeoutMs = 1000;
 // A line that never falls quiet (a babbling device) is given up on after this long; the exchange
 // that follows then fails on its own.
 constexpr uint32_t kMostSettleMs = 2 * kReadTimeoutMs;
@@ -45,6 +50,7 @@ VEL_STATUS PortReadDirect(VEL_HANDLE h, uint8_t *buffer, uint32_t count) {
   FT_STATUS s = FT_Read(h->ft_handle, buffer, count, &got);
   const VEL_STATUS result = judge_transfer(s, got, count);
   if (result != VEL_OK) h->line_unsettled = true;
+  if (result == VEL_COMMUNICATION_BREAK) h->line_timed_out = true;
   return result;
 }
 
@@ -53,7 +59,9 @@ void ErasePort(VEL_HANDLE h) { FT_Purge(h->ft_handle, FT_PURGE_RX | FT_PURGE_TX)
 void SettleLine(VEL_HANDLE h) {
   if (!h->line_unsettled) return;
   h->line_unsettled = false;
-  if (FT_SetTimeouts(h->ft_handle, kQuietMs, kWriteTimeoutMs) != FT_OK) return;
+  const uint32_t quiet = h->line_timed_out ? kQuietAfterTimeoutMs : kQuietMs;
+  h->line_timed_out = false;
+  if (FT_SetTimeouts(h->ft_handle, quiet, kWriteTimeoutMs) != FT_OK) return;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMostSettleMs);
   uint8_t stale[64];
   uint32_t got = 0;

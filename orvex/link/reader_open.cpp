@@ -41,6 +41,7 @@ VEL_STATUS ReaderOpenByIdxSpeed(int32_t index, uint32_t baud_rate, Reset reset, 
     return VEL_READER_OPENING_ERROR;
   }
   r->line_unsettled = false;
+  r->line_timed_out = false;
   if (ftdi_configure_hnd(r->ft_handle, baud_rate, kReadTimeoutMs) != FT_OK) {
     ReaderCloseHnd(r);
     return VEL_CAN_NOT_OPEN_READER;
@@ -68,6 +69,7 @@ void mark_closed(ReaderRecord *r) {
   r->ft_handle = closed_handle();
   r->opened = 0;
   r->line_unsettled = false;
+  r->line_timed_out = false;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct orvex_reader_record {
   // An exchange on this handle broke off (a time-out, a broken answer): the reader may still be
   // sending the rest of it, so the next command waits for the line to fall quiet first.
   bool line_unsettled;
+  // The break was a time-out, or a command was left waiting for its block: the reader may still
+  // answer, or give up waiting, long after, so the line must stay quiet for longer.
+  bool line_timed_out;
 };
 
 namespace orvex {

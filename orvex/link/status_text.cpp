@@ -30,6 +30,14 @@ uint32_t _last_size;
 extern "C" {
 
 char *ORVEX_API VEL_Status2String(VEL_STATUS status) {
+  // The NDEF reads of a 4 KB card report a sector behind its second directory that failed as
+  // 1000 + i (sectors 17 to 31) or 2000 + i (sectors 32 to 39), i being the sector less 17.
+  const auto value = static_cast<int32_t>(status);
+  if ((value >= 1000 && value <= 1014) || (value >= 2015 && value <= 2022)) {
+    std::snprintf(return_status_string, sizeof return_status_string, "[0x%02X (%i)] NDEF SECTOR %i READ FAILED",
+                  status, value, value % 1000 + 17);
+    return return_status_string;
+  }
   std::snprintf(return_status_string, sizeof return_status_string, "[0x%02X (%i)] %s", status,
                 static_cast<int32_t>(status), status_name(status));
   return return_status_string;

@@ -35,23 +35,29 @@ struct Area {
   uint16_t reserved_size = 0;
 };
 
-// A range of the area (offsets in bytes[]) to write back to the card.
+// A range of the area (offsets in bytes[]) to write back to the card, or one byte to write with a
+// value of its own (value >= 0): a step on the way that leaves the card readable while the bytes
+// around it are still the old ones.
 struct WriteRange {
   uint16_t offset;
   uint16_t length;
+  int16_t value = -1;
 };
 
-// The ranges an operation writes, in the order they go to the card. Their bytes are taken from the
-// area when they are written, so covering more than changed writes the same result.
+// The writes of an operation, in the order they go to the card. A range's bytes are taken from the
+// area when it is written; the order is what keeps a card that leaves the field part-way readable
+// as it was, as it ends, or not at all (a TLV length past the area), never as something else.
 struct WritePlan {
   static constexpr int kCapacity = 16;
   WriteRange ranges[kCapacity];
   int count = 0;
+  // Set when a range found no room: such a plan is never carried out.
+  bool overflow = false;
 
   void add(uint16_t offset, uint16_t length) {
     if (length == 0) return;
     const auto end = static_cast<uint16_t>(offset + length);
-    if (count > 0) {
+    if (count > 0 && ranges[count - 1].value < 0) {
       WriteRange &last = ranges[count - 1];
       const auto last_end = static_cast<uint16_t>(last.offset + last.length);
       // A range that continues the last one joins it; so does any once the plan is full.
@@ -62,7 +68,17 @@ struct WritePlan {
         return;
       }
     }
-    ranges[count++] = {offset, length};
+    if (count < kCapacity)
+      ranges[count++] = {offset, length};
+    else
+      overflow = true;
+  }
+  // Operations add at most a handful of these, ahead of their area ranges.
+  void add_byte(uint16_t offset, uint8_t value) {
+    if (count < kCapacity)
+      ranges[count++] = {offset, 1, value};
+    else
+      overflow = true;
   }
 };
 

@@ -50,60 +50,142 @@ Step tlv_at(const uint8_t *b, uint16_t n, uint16_t at, Tlv &t) {
   return uint32_t{at} + t.header + t.length > n ? Step::kMalformed : Step::kTlv;
 }
 
-// Walks the records of a message; visit(start, size) for each. False when one runs past the message.
+// Walks the records of a message; visit(start, size) for each. The message ends at its record with
+// the Message End flag, or where the records fill the TLV when none carries it; whatever the TLV
+// holds behind that record is no record. False when a record runs past the TLV.
 template <typename Visit>
 bool walk_records(const uint8_t *b, const MessageTlv &m, Visit visit) {
   const uint16_t end = static_cast<uint16_t>(m.position + m.header + m.length);
   for (uint16_t at = static_cast<uint16_t>(m.position + m.header); at < end;) {
     uint32_t size = 0;
     if (!stored_record_size(b + at, end - at, size)) return false;
+    const bool last = b[at] & kMessageEnd;
     visit(at, size);
+    if (last) break;
     at = static_cast<uint16_t>(at + size);
   }
   return true;
 }
 
-// The first record of a message opens it (MB set, ME clear), every later one carries neither bit;
-// the record that ends the message gets ME once it is known. Corrected headers join the plan.
-bool correct_flags(uint8_t *b, const MessageTlv &m, WritePlan &plan, uint16_t &records, uint16_t &last,
-                   uint16_t &before_last, uint32_t &last_size) {
-  records = 0;
+// The records of a message as the walk finds them.
+struct Records {
+  uint16_t count = 0;
+  uint16_t first = 0, before_last = 0, last = 0;
+  uint32_t last_size = 0;
+  // Bytes from the first record to the end of the last one.
+  uint16_t used = 0;
+};
+bool walk_message(const uint8_t *b, const MessageTlv &m, Records &r) {
+  r = {};
+  const auto start = static_cast<uint16_t>(m.position + m.header);
   return walk_records(b, m, [&](uint16_t at, uint32_t size) {
-    const uint8_t wanted =
-        static_cast<uint8_t>((b[at] & ~(kMessageBegin | kMessageEnd)) | (records == 0 ? kMessageBegin : 0));
-    if (b[at] != wanted) {
-      b[at] = wanted;
-      plan.add(at, 1);
-    }
-    before_last = last;
-    last = at;
-    last_size = size;
-    ++records;
+    if (r.count == 0) r.first = at;
+    r.before_last = r.last;
+    r.last = at;
+    r.last_size = size;
+    r.used = static_cast<uint16_t>(at + size - start);
+    ++r.count;
   });
 }
 
-// Writes the length of a message TLV in the form its header size gives.
-void put_length(uint8_t *b, uint16_t position, uint8_t header, uint16_t length, WritePlan &plan) {
-  if (header == 2) {
-    b[position + 1] = static_cast<uint8_t>(length);
-  } else {
-    b[position + 1] = kLongLength;
-    b[position + 2] = static_cast<uint8_t>(length >> 8);
-    b[position + 3] = static_cast<uint8_t>(length);
-  }
-  plan.add(static_cast<uint16_t>(position + 1), static_cast<uint16_t>(header - 1));
+// The header of a record that does not end the message: MB only on the first.
+uint8_t inner_header(uint8_t header, bool first) {
+  return static_cast<uint8_t>((header & ~(kMessageBegin | kMessageEnd)) | (first ? kMessageBegin : 0));
 }
 
-// An empty message in place of the whole TLV, the terminator behind it when one followed, zeros
-// (NULL TLVs) over the rest.
-void empty_message(uint8_t *b, uint16_t n, const MessageTlv &m, WritePlan &plan) {
+// The first record opens the message (MB set, ME clear), every later one but the last carries
+// neither bit. Corrects the headers of the records ahead of `upto` in the area and plans one write
+// over them (none without a plan); the header at `upto` and behind it is left to the caller.
+void correct_flags(uint8_t *b, const MessageTlv &m, uint16_t upto, WritePlan *plan) {
+  int seen = 0;
+  uint16_t from = 0, to = 0;
+  walk_records(b, m, [&](uint16_t at, uint32_t) {
+    const bool first = seen++ == 0;
+    if (at >= upto) return;
+    const uint8_t wanted = inner_header(b[at], first);
+    if (b[at] == wanted) return;
+    b[at] = wanted;
+    if (to == 0) from = at;
+    to = static_cast<uint16_t>(at + 1);
+  });
+  if (to != 0 && plan) plan->add(from, static_cast<uint16_t>(to - from));
+}
+
+// The header of the first record with MB set: written ahead of a change of length form, it makes
+// the TLV length read through a half-written header point far past any area.
+uint8_t opening_header(uint8_t header) {
+  return static_cast<uint8_t>(header | kMessageBegin);
+}
+
+// Plans the writes of a message TLV's length, one byte at a time in the order given, so that a
+// card left half-way holds a length on the safe side: `growing` (the new length above the old)
+// writes the high byte first, so that the length on the way stays at or above the old one, else
+// the low byte, so that it stays at or above the new one.
+void put_length(uint8_t *b, uint16_t position, uint8_t header, uint16_t length, bool growing,
+                WritePlan &plan) {
+  if (header == 2) {
+    b[position + 1] = static_cast<uint8_t>(length);
+    plan.add(static_cast<uint16_t>(position + 1), 1);
+    return;
+  }
+  b[position + 1] = kLongLength;
+  b[position + 2] = static_cast<uint8_t>(length >> 8);
+  b[position + 3] = static_cast<uint8_t>(length);
+  const auto high = static_cast<uint16_t>(position + 2), low = static_cast<uint16_t>(position + 3);
+  plan.add(growing ? high : low, 1);
+  plan.add(growing ? low : high, 1);
+}
+
+// Whether the scan keeps the TLV that starts with this byte (rather than ending at it).
+bool kept_tlv(uint8_t type) {
+  return type == kLockControlTlv || type == kMemoryControlTlv || type == kMessageTlv || type == kProprietaryTlv;
+}
+
+// Where the bytes behind a message end: at the next TLV the scan keeps, NULL TLVs before it
+// included, or at the end of the area when a terminator, an unknown byte (the leftover of an append
+// cut short before its length was written, among others) or nothing follows. `scan_end` tells
+// which: the free space then runs to the end of the area.
+uint16_t free_limit(const uint8_t *b, uint16_t n, uint16_t end, bool &scan_end) {
+  uint16_t next = end;
+  while (next < n && b[next] == kNullTlv) ++next;
+  scan_end = next >= n || !kept_tlv(b[next]);
+  return scan_end ? n : next;
+}
+
+// Empties a message: 03 00, a terminator when the scan ended behind the message, zeros over the
+// rest of what the TLV held. The length goes first, so that a card left half-way holds the old
+// message or the empty one (or a length past the area while a three-byte length is undone).
+void empty_message(uint8_t *b, uint16_t n, const MessageTlv &m, const Records &r, WritePlan &plan) {
   const uint16_t end = static_cast<uint16_t>(m.position + m.header + m.length);
   const bool terminated = end < n && b[end] == kTerminatorTlv;
   const uint16_t size = static_cast<uint16_t>(m.header + m.length + (terminated ? 1 : 0));
-  std::memset(b + m.position, 0, size);
-  b[m.position] = kMessageTlv;
-  if (terminated) b[m.position + 2] = kTerminatorTlv;
-  plan.add(m.position, size);
+  const auto p = m.position;
+  // The first header (MB set) stands behind the emptied TLV until it is cleared, where the scan
+  // must end at it: a header that reads as a TLV (a chunk with ME, which no writer should lay)
+  // goes the way of the three-byte form, its FF over the length first.
+  const uint8_t opening = r.count > 0 ? opening_header(b[r.first]) : kTerminatorTlv;
+  const bool long_way = m.header == 4 || kept_tlv(opening);
+  if (m.header == 4) {
+    plan.add_byte(static_cast<uint16_t>(p + 2), kLongLength);
+  } else if (long_way) {
+    plan.add_byte(static_cast<uint16_t>(p + 1), kLongLength);
+  } else if (b[r.first] != opening) {
+    plan.add_byte(r.first, opening);
+  }
+  std::memset(b + p, 0, size);
+  b[p] = kMessageTlv;
+  if (terminated) b[p + 2] = kTerminatorTlv;
+  if (m.header == 4) {
+    plan.add(static_cast<uint16_t>(p + 3), static_cast<uint16_t>(size - 3));
+    plan.add(static_cast<uint16_t>(p + 2), 1);
+    plan.add(static_cast<uint16_t>(p + 1), 1);
+  } else if (long_way) {
+    plan.add(static_cast<uint16_t>(p + 2), static_cast<uint16_t>(size - 2));
+    plan.add(static_cast<uint16_t>(p + 1), 1);
+  } else {
+    plan.add(static_cast<uint16_t>(p + 1), 1);
+    plan.add(static_cast<uint16_t>(p + 2), static_cast<uint16_t>(size - 2));
+  }
 }
 
 }  // namespace
@@ -206,39 +288,67 @@ VEL_STATUS put_ndef_record(Area &area, uint8_t message, uint8_t *record, uint16_
   const uint16_t n = area.length;
   MessageTlv m{};
   if (VEL_STATUS s = find_message(area, message, m); s != VEL_OK) return s;
+  Records r;
+  // Checked in full before the first change, so that a refused append changes nothing.
+  if (!walk_message(b, m, r)) return VEL_WRONG_NDEF_CARD_FORMAT;
   const uint16_t end = static_cast<uint16_t>(m.position + m.header + m.length);
+  bool scan_end = false;
+  const uint16_t limit = free_limit(b, n, end, scan_end);
 
-  // The space behind the message: up to the end of the area when a terminator, NULL TLVs or
-  // nothing follow it; only the NULL TLVs when another TLV follows them, which must stay intact.
-  uint16_t next = end;
-  while (next < n && b[next] == kNullTlv) ++next;
-  const bool terminated = next < n && b[next] == kTerminatorTlv;
-  const uint16_t limit = next < n && !terminated ? next : n;
-
-  const uint32_t new_length = uint32_t{m.length} + record_length;
+  const uint32_t new_length = uint32_t{r.used} + record_length;
   // A message already in the three-byte form keeps it, whatever its length.
   const uint8_t header = m.header == 4 || new_length >= kShortLengthLimit ? 4 : 2;
   const uint32_t new_end = uint32_t{m.position} + header + new_length;
   if (new_length > 0xFFFE || new_end > limit) return VEL_MAX_SIZE_EXCEEDED;
-  // Checked in full before the first change, so that a refused append changes nothing.
-  if (!walk_records(b, m, [](uint16_t, uint32_t) {})) return VEL_WRONG_NDEF_CARD_FORMAT;
-  uint16_t records = 0, last = 0, before_last = 0;
-  uint32_t last_size = 0;
-  correct_flags(b, m, plan, records, last, before_last, last_size);
   record[0] = static_cast<uint8_t>((record[0] & ~(kMessageBegin | kMessageEnd)) | kMessageEnd |
-                                   (records == 0 ? kMessageBegin : 0));
+                                   (r.count == 0 ? kMessageBegin : 0));
+  const uint16_t p = m.position;
+  const uint8_t shift = static_cast<uint8_t>(header - m.header);
+  // A terminator follows the new record wherever the scan ended behind the message; bytes the TLV
+  // held behind its last record are cleared.
+  const bool terminate = scan_end && end < n && new_end < n;
+  const uint32_t cleared_to = end > new_end + (terminate ? 1 : 0) ? end : new_end + (terminate ? 1 : 0);
+  const auto at = static_cast<uint16_t>(p + header + r.used);
 
-  if (header != m.header) {
-    std::memmove(b + m.position + header, b + m.position + m.header, m.length);
-    plan.add(static_cast<uint16_t>(m.position + header), m.length);
+  if (shift == 0) {
+    // The record and the length go in behind the old message, which keeps its last record's ME
+    // until both are there: until then the card reads as it was.
+    correct_flags(b, m, r.last, &plan);
+    std::memmove(b + at, record, record_length);
+    std::memset(b + at + record_length, 0, cleared_to - (at + record_length));
+    if (terminate) b[new_end] = kTerminatorTlv;
+    plan.add(at, static_cast<uint16_t>(cleared_to - at));
+    put_length(b, p, header, static_cast<uint16_t>(new_length), new_length >= m.length, plan);
+    if (r.count > 0) {
+      b[r.last] = inner_header(b[r.last], r.first == r.last);
+      plan.add(r.last, 1);
+    }
+    return VEL_OK;
   }
-  const auto at = static_cast<uint16_t>(m.position + header + m.length);
+
+  // Into the three-byte form: the records move two bytes on. The new record goes first, behind
+  // them; then the length reads through the first record's header (MB set) as far past the area,
+  // the records move, and the length's low byte and high byte end it. A card left on the way holds
+  // the old message, or a length no scan accepts.
+  const uint8_t first = r.count > 0 ? b[r.first] : 0;
+  const uint8_t guard = r.count > 0 ? opening_header(first) : kLongLength;
+  // The headers are corrected where they move to.
+  correct_flags(b, m, r.last, nullptr);
+  if (r.count > 0) b[r.last] = inner_header(b[r.last], r.first == r.last);
+  std::memmove(b + p + header, b + p + m.header, r.used);
   std::memcpy(b + at, record, record_length);
-  // The terminator moves behind the new record; a record that fills the area leaves no room for it.
-  const bool keep_terminator = terminated && new_end < n;
-  if (keep_terminator) b[new_end] = kTerminatorTlv;
-  plan.add(at, static_cast<uint16_t>(record_length + (keep_terminator ? 1 : 0)));
-  put_length(b, m.position, header, static_cast<uint16_t>(new_length), plan);
+  std::memset(b + at + record_length, 0, cleared_to - (at + record_length));
+  if (terminate) b[new_end] = kTerminatorTlv;
+  plan.add(at, static_cast<uint16_t>(cleared_to - at));
+  const auto value = static_cast<uint16_t>(p + 2);
+  if (r.count == 0 || guard != first) plan.add_byte(value, guard);
+  plan.add_byte(static_cast<uint16_t>(p + 1), kLongLength);
+  plan.add(static_cast<uint16_t>(p + header), r.used);
+  b[p + 1] = kLongLength;
+  b[p + 2] = static_cast<uint8_t>(new_length >> 8);
+  b[p + 3] = static_cast<uint8_t>(new_length);
+  plan.add(static_cast<uint16_t>(p + 3), 1);
+  plan.add(value, 1);
   return VEL_OK;
 }
 
@@ -248,38 +358,49 @@ VEL_STATUS erase_ndef_record(Area &area, uint8_t message, bool erase_all, WriteP
   MessageTlv m{};
   if (VEL_STATUS s = find_message(area, message, m); s != VEL_OK) return s;
   if (m.length == 0) return erase_all ? VEL_OK : VEL_NDEF_MESSAGE_NOT_FOUND;
-  int records = 0;
-  if (!walk_records(b, m, [&](uint16_t, uint32_t) { ++records; })) return VEL_WRONG_NDEF_CARD_FORMAT;
-  if (erase_all || records == 1) {
-    empty_message(b, n, m, plan);
+  Records r;
+  if (!walk_message(b, m, r)) return VEL_WRONG_NDEF_CARD_FORMAT;
+  if (erase_all || r.count <= 1) {
+    empty_message(b, n, m, r, plan);
     return VEL_OK;
   }
-  uint16_t walked = 0, last = 0, before_last = 0;
-  uint32_t last_size = 0;
-  correct_flags(b, m, plan, walked, last, before_last, last_size);
   const uint16_t end = static_cast<uint16_t>(m.position + m.header + m.length);
   const bool terminated = end < n && b[end] == kTerminatorTlv;
   const uint16_t old_end = static_cast<uint16_t>(end + (terminated ? 1 : 0));
-  const auto new_length = static_cast<uint16_t>(m.length - last_size);
+  const auto new_length = static_cast<uint16_t>(r.used - r.last_size);
   // A message that falls below 255 bytes returns to the one-byte length form.
   const uint8_t header = m.header == 4 && new_length >= kShortLengthLimit ? 4 : 2;
   const uint8_t shift = static_cast<uint8_t>(m.header - header);
-  if (shift != 0) {
-    std::memmove(b + m.position + header, b + m.position + m.header, new_length);
-    plan.add(static_cast<uint16_t>(m.position + header), new_length);
+  const uint16_t p = m.position;
+
+  // The record before the last gets ME first: from then on the card reads as it ends. Then the
+  // length shrinks (low byte first), and only then are the freed bytes cleared.
+  correct_flags(b, m, r.before_last, shift == 0 ? &plan : nullptr);
+  b[r.before_last] = static_cast<uint8_t>(inner_header(b[r.before_last], r.before_last == r.first) | kMessageEnd);
+  if (shift == 0) {
+    plan.add(r.before_last, 1);
+    put_length(b, p, header, new_length, false, plan);
+  } else {
+    // Back to the one-byte form: the shorter length in the three-byte form first, then the records
+    // move two bytes back (the length reads through the first header as past the area meanwhile),
+    // and the one-byte length ends it.
+    plan.add_byte(r.before_last, b[r.before_last]);
+    plan.add_byte(static_cast<uint16_t>(p + 3), static_cast<uint8_t>(new_length));
+    plan.add_byte(static_cast<uint16_t>(p + 2), 0);
+    std::memmove(b + p + header, b + p + m.header, new_length);
+    plan.add(static_cast<uint16_t>(p + header), new_length);
+    b[p + 1] = static_cast<uint8_t>(new_length);
+    plan.add(static_cast<uint16_t>(p + 1), 1);
   }
-  const auto new_end = static_cast<uint16_t>(m.position + header + new_length);
+  const auto new_end = static_cast<uint16_t>(p + header + new_length);
   std::memset(b + new_end, 0, static_cast<size_t>(old_end - new_end));
   if (terminated) b[new_end] = kTerminatorTlv;
   plan.add(new_end, static_cast<uint16_t>(old_end - new_end));
-  const auto new_last = static_cast<uint16_t>(before_last - shift);
-  b[new_last] |= kMessageEnd;
-  plan.add(new_last, 1);
-  put_length(b, m.position, header, new_length, plan);
   return VEL_OK;
 }
 
 VEL_STATUS check_plan(const Area &area, const WritePlan &plan) {
+  if (plan.overflow) return VEL_WRONG_NDEF_CARD_FORMAT;
   for (int i = 0; i < plan.count; ++i) {
     const WriteRange &r = plan.ranges[i];
     if (r.offset + r.length > area.length) return VEL_MAX_SIZE_EXCEEDED;

@@ -8,23 +8,25 @@ namespace orvex::ndef {
 
 namespace {
 
-// A Type 2 tag: the size of its data area, the capability container's size byte (area / 8) and
-// what formatting writes at the start of the area. Small tags get an empty message and the
+// A Type 2 tag: the size of its data area, the capability container's size byte (area / 8), the
+// size byte its chip maker writes at the factory where that differs (the last 8 bytes of the data
+// area left out), and what formatting writes at the start of the area. Small tags get an empty message and the
 // terminator in block 4; larger ones a Lock Control TLV ahead of them, naming their dynamic lock bits.
 struct Type2Model {
   uint8_t types[3];
   uint16_t area_size;
   uint8_t size_byte;
+  uint8_t factory_size_byte;
   uint8_t start[8];
   uint8_t start_length;
 };
 constexpr Type2Model kType2Models[] = {
-    {{0x01, 0x06, 0x0B}, 48, 0x06, {0x03, 0x00, 0xFE, 0x00}, 4},
-    {{0x04, 0x05, 0x05}, 144, 0x12, {0x01, 0x03, 0xA0, 0x10, 0x44, 0x03, 0x00, 0xFE}, 8},
-    {{0x07, 0x07, 0x07}, 128, 0x10, {0x01, 0x03, 0x90, 0x0A, 0x34, 0x03, 0x00, 0xFE}, 8},
-    {{0x08, 0x08, 0x08}, 144, 0x12, {0x01, 0x03, 0xA0, 0x0C, 0x34, 0x03, 0x00, 0xFE}, 8},
-    {{0x09, 0x09, 0x09}, 504, 0x3F, {0x01, 0x03, 0x88, 0x08, 0x66, 0x03, 0x00, 0xFE}, 8},
-    {{0x0A, 0x0A, 0x0A}, 888, 0x6F, {0x01, 0x03, 0xE8, 0x0E, 0x66, 0x03, 0x00, 0xFE}, 8},
+    {{0x01, 0x06, 0x0B}, 48, 0x06, 0x06, {0x03, 0x00, 0xFE, 0x00}, 4},
+    {{0x04, 0x05, 0x05}, 144, 0x12, 0x12, {0x01, 0x03, 0xA0, 0x10, 0x44, 0x03, 0x00, 0xFE}, 8},
+    {{0x07, 0x07, 0x07}, 128, 0x10, 0x10, {0x01, 0x03, 0x90, 0x0A, 0x34, 0x03, 0x00, 0xFE}, 8},
+    {{0x08, 0x08, 0x08}, 144, 0x12, 0x12, {0x01, 0x03, 0xA0, 0x0C, 0x34, 0x03, 0x00, 0xFE}, 8},
+    {{0x09, 0x09, 0x09}, 504, 0x3F, 0x3E, {0x01, 0x03, 0x88, 0x08, 0x66, 0x03, 0x00, 0xFE}, 8},
+    {{0x0A, 0x0A, 0x0A}, 888, 0x6F, 0x6D, {0x01, 0x03, 0xE8, 0x0E, 0x66, 0x03, 0x00, 0xFE}, 8},
 };
 
 const Type2Model *type2_model(uint8_t card_type) {
@@ -239,13 +241,20 @@ uint16_t formatted_message_room(uint8_t card_type) {
   return is_4k(card_type) ? 3360 : 0;
 }
 
-VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type) {
+VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type, Container &container) {
+  container = {};
   if (const Type2Model *m = type2_model(card_type)) {
     uint8_t cc[kBlockSize];
     if (VEL_STATUS s = BlockReadHnd(hnd, cc, kCapabilityBlock, AUTH1A, KeyMode::akm1()); s != VEL_OK)
       return s;
-    return cc[0] == kMagic && cc[1] == kMappingVersion && cc[2] == m->size_byte ? VEL_OK
-                                                                                : VEL_WRONG_NDEF_CARD_FORMAT;
+    // Byte 3: read access in the upper four bits, write access in the lower; 0 grants it, 0xF
+    // refuses it, the values between are reserved and grant nothing either.
+    container.read_only = cc[0] == kMagic && (cc[3] & 0x0F) != 0;
+    const bool factory = cc[2] == m->factory_size_byte;
+    if (cc[0] != kMagic || cc[1] != kMappingVersion || (cc[2] != m->size_byte && !factory))
+      return VEL_WRONG_NDEF_CARD_FORMAT;
+    container.area_size = static_cast<uint16_t>(cc[2] * 8);
+    return VEL_OK;
   }
   if (!is_classic(card_type)) return VEL_NDEF_UNSUPPORTED_CARD_TYPE;
   // Until this card's directory is read and its CRC holds, no directory describes the card in the field.
@@ -278,14 +287,15 @@ VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type) {
   return VEL_OK;
 }
 
-VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, Area &area) {
+VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, const Container &container, Area &area) {
   area.card_type = card_type;
   area.length = 0;
   area.segment_count = 0;
   area.reserved_start = area.reserved_size = 0;
   if (const Type2Model *m = type2_model(card_type)) {
     uint16_t done = 0;
-    const VEL_STATUS s = LinearReadHnd(hnd, area.bytes, 0, m->area_size, &done, AUTH1A, KeyMode::akm1());
+    const uint16_t size = container.area_size != 0 ? container.area_size : m->area_size;
+    const VEL_STATUS s = LinearReadHnd(hnd, area.bytes, 0, size, &done, AUTH1A, KeyMode::akm1());
     if (s != VEL_OK) return s;
     area.length = done;
     area.segments[area.segment_count++] = {0, done};
@@ -296,7 +306,8 @@ VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, Area &area) {
 }
 
 VEL_STATUS write_area_range(VEL_HANDLE hnd, const Area &area, WriteRange range) {
-  const uint8_t *bytes = area.bytes + range.offset;
+  const auto value = static_cast<uint8_t>(range.value);
+  const uint8_t *bytes = range.value >= 0 ? &value : area.bytes + range.offset;
   if (area.reserved_size == 0 || range.offset + range.length <= area.reserved_start)
     return write_image_range(hnd, area, bytes, range.offset, range.length);
   // Bytes from the reserved area's start on lie behind it on the card.

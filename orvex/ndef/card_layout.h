@@ -22,11 +22,20 @@ inline constexpr uint8_t kTransportKey[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}
 // type that carries no NDEF.
 uint16_t formatted_message_room(uint8_t card_type);
 
-VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type);
-// Reads the card's whole NDEF area, and where each byte of it lies; MIFARE Classic cards by the
-// directory the last check loaded from this card.
-VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, Area &area);
-// Writes a range of the area back where it was read from.
+// What a Type 2 tag's capability container says: the bytes of its NDEF area (8 x its size byte;
+// 0 when the container is not one to go by) and whether it withholds write access. A MIFARE
+// Classic card's directory says where its area lies.
+struct Container {
+  uint16_t area_size = 0;
+  bool read_only = false;
+};
+// A Type 2 tag passes with its table size byte or its chip maker's factory one.
+VEL_STATUS check_capability_container(VEL_HANDLE hnd, uint8_t card_type, Container &container);
+// Reads the card's whole NDEF area, and where each byte of it lies: on a Type 2 tag the area its
+// container gives (the table's size without one), on MIFARE Classic cards by the directory the
+// last check loaded from this card. A read that fails leaves the sectors read before it.
+VEL_STATUS read_card_data(VEL_HANDLE hnd, uint8_t card_type, const Container &container, Area &area);
+// Writes a range of the area back where it was read from (a range's own byte where it has one).
 VEL_STATUS write_area_range(VEL_HANDLE hnd, const Area &area, WriteRange range);
 VEL_STATUS format_card_for_ndef(VEL_HANDLE hnd, uint8_t card_type);
 

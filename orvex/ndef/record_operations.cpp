@@ -11,8 +11,8 @@ namespace {
 using ndef::Area;
 using ndef::WritePlan;
 
-VEL_STATUS load_area(VEL_HANDLE h, uint8_t card_type, Area &area) {
-  if (VEL_STATUS s = ndef::read_card_data(h, card_type, area); s != VEL_OK) return s;
+VEL_STATUS load_area(VEL_HANDLE h, uint8_t card_type, const ndef::Container &container, Area &area) {
+  if (VEL_STATUS s = ndef::read_card_data(h, card_type, container, area); s != VEL_OK) return s;
   return ndef::drop_reserved_area(area);
 }
 
@@ -24,31 +24,48 @@ VEL_STATUS apply(VEL_HANDLE h, const Area &area, const WritePlan &plan) {
   return VEL_OK;
 }
 
-// Reads the card type and checks the card; the check's status goes to `check`.
-VEL_STATUS identify(VEL_HANDLE h, uint8_t &card_type, VEL_STATUS &check) {
-  if (VEL_STATUS s = GetKestraCardTypeHnd(h, &card_type); s != VEL_OK) return s;
-  check = ndef::check_capability_container(h, card_type);
+// The card in the field: its type, the status of its check and what its container says.
+struct Checked {
+  uint8_t card_type = 0;
+  VEL_STATUS check = VEL_OK;
+  ndef::Container container;
+};
+VEL_STATUS identify(VEL_HANDLE h, Checked &card) {
+  if (VEL_STATUS s = GetKestraCardTypeHnd(h, &card.card_type); s != VEL_OK) return s;
+  card.check = ndef::check_capability_container(h, card.card_type, card.container);
   return VEL_OK;
 }
 
 // The area of a card that passes its check.
 VEL_STATUS read_checked_area(VEL_HANDLE h, Area &area) {
-  uint8_t card_type = 0;
-  VEL_STATUS check = VEL_OK;
-  if (VEL_STATUS s = identify(h, card_type, check); s != VEL_OK) return s;
-  if (check != VEL_OK) return check;
-  return load_area(h, card_type, area);
+  Checked card;
+  if (VEL_STATUS s = identify(h, card); s != VEL_OK) return s;
+  if (card.check != VEL_OK) return card.check;
+  return load_area(h, card.card_type, card.container, area);
+}
+
+// Whether the area (all of it, or the part read before a read failed) holds an NDEF message TLV,
+// readable or not: such a card is never formatted over.
+bool holds_message(const Area &area) {
+  ndef::MessageTlv m{};
+  return ndef::find_message(area, 1, m) != VEL_NDEF_MESSAGE_NOT_FOUND;
+}
+
+// A sector of the directory's NDEF sectors that refuses the NFC Forum key: one that formatting has
+// not reached yet (a 4 KB card reports the sectors behind its second directory by number).
+bool closed_sector(VEL_STATUS read) {
+  return read == VEL_AUTH_ERROR || (read >= 1000 && read <= 1014) || (read >= 2015 && read <= 2022);
 }
 
 VEL_STATUS erase(VEL_HANDLE h, uint8_t message_nr, bool erase_all) {
-  uint8_t card_type = 0;
-  VEL_STATUS check = VEL_OK;
-  if (VEL_STATUS s = identify(h, card_type, check); s != VEL_OK) return s;
+  Checked card;
+  if (VEL_STATUS s = identify(h, card); s != VEL_OK) return s;
+  if (card.container.read_only) return VEL_WRITING_ERROR;
   // A tag's area reads without a capability container; a MIFARE Classic card's only through the
   // directory its check has just read, never one left by an earlier card.
-  if (!ndef::is_type2_layout(card_type) && check != VEL_OK) return check;
+  if (!ndef::is_type2_layout(card.card_type) && card.check != VEL_OK) return card.check;
   Area area;
-  if (VEL_STATUS s = load_area(h, card_type, area); s != VEL_OK) return s;
+  if (VEL_STATUS s = load_area(h, card.card_type, card.container, area); s != VEL_OK) return s;
   WritePlan plan;
   if (VEL_STATUS s = ndef::erase_ndef_record(area, message_nr, erase_all, plan); s != VEL_OK) return s;
   return apply(h, area, plan);
@@ -104,10 +121,26 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
   *card_formated = 0;
   if (length > ndef::kAreaBufferSize) return VEL_MAX_SIZE_EXCEEDED;
 
-  uint8_t card_type = 0;
-  VEL_STATUS check = VEL_OK;
-  if (VEL_STATUS s = identify(hnd, card_type, check); s != VEL_OK) return s;
-  if (check == VEL_WRONG_NDEF_CARD_FORMAT || (!ndef::is_type2_layout(card_type) && check == VEL_AUTH_ERROR)) {
+  Checked card;
+  if (VEL_STATUS s = identify(hnd, card); s != VEL_OK) return s;
+  if (card.container.read_only) return VEL_WRITING_ERROR;
+  const uint8_t card_type = card.card_type;
+  const bool type2 = ndef::is_type2_layout(card_type);
+  // A card is formatted first when its check says it is not formatted (a MIFARE Classic card still
+  // in its factory keys among them), and when a formatting cut short left it passing the check but
+  // without its empty message or with NDEF sectors still closed; never when it holds a message.
+  Area area;
+  bool format = card.check == VEL_WRONG_NDEF_CARD_FORMAT || (!type2 && card.check == VEL_AUTH_ERROR);
+  if (!format && !type2 && card.check != VEL_OK) return card.check;
+  // A MIFARE Classic card that fails its check has no directory to read its area by.
+  if (type2 || !format) {
+    const VEL_STATUS read = load_area(hnd, card_type, card.container, area);
+    const bool message = holds_message(area);
+    if (message && format) return card.check;
+    if (read != VEL_OK && (type2 || message || !closed_sector(read))) return read;
+    format = format || (card.check == VEL_OK && !message);
+  }
+  if (format) {
     // A record that would not fit even the empty message of the freshly formatted card is refused
     // before formatting touches the card.
     const uint16_t room = ndef::formatted_message_room(card_type);
@@ -115,12 +148,9 @@ VEL_STATUS write_ndef_recordHnd(VEL_HANDLE hnd, uint8_t message_nr, const uint8_
     if (VEL_STATUS s = ndef::format_card_for_ndef(hnd, card_type); s != VEL_OK) return s;
     *card_formated = 1;
     // The directory image must describe the freshly formatted card.
-    if (VEL_STATUS s = ndef::check_capability_container(hnd, card_type); s != VEL_OK) return s;
-  } else if (!ndef::is_type2_layout(card_type) && check != VEL_OK) {
-    return check;
+    if (VEL_STATUS s = ndef::check_capability_container(hnd, card_type, card.container); s != VEL_OK) return s;
+    if (VEL_STATUS s = load_area(hnd, card_type, card.container, area); s != VEL_OK) return s;
   }
-  Area area;
-  if (VEL_STATUS s = load_area(hnd, card_type, area); s != VEL_OK) return s;
   uint8_t encoded[ndef::kAreaBufferSize];
   const uint32_t encoded_length = ndef::ndef_record_to_byte_array(record, encoded);
   WritePlan plan;

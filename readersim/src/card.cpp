@@ -19,7 +19,7 @@ Card parse_card(std::string_view text) {
   auto uid = parse_hex(text.substr(split + 1));
   if (!uid) throw std::invalid_argument("card UID is not hex bytes");
   if (!valid_uid_size(uid->size())) throw std::invalid_argument("card UID must be 4, 7 or 10 bytes");
-  return Card{static_cast<uint8_t>(*type), std::move(*uid), {}, {}};
+  return Card{static_cast<uint8_t>(*type), std::move(*uid), {}, {}, {}};
 }
 
 std::string describe(const Card &card) {

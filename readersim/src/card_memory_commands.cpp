@@ -91,6 +91,15 @@ uint8_t parse(const Request &r, std::size_t data_length, MemoryRequest &out) {
 
 // One command's access to a MIFARE Classic card: authenticates each sector it enters with the
 // command's key choice and holds every access to the sector's conditions.
+// Whether the card takes one more block write before it leaves the field (Card::writes_before_tear).
+bool stays_for_write(Card &card) {
+  auto &left = card.writes_before_tear;
+  if (!left) return true;
+  if (*left == 0) return false;
+  --*left;
+  return true;
+}
+
 class ClassicAccess {
  public:
   ClassicAccess(Card &card, const StoredKeys &keys, const KeyChoice &key)
@@ -144,6 +153,7 @@ class ClassicAccess {
     if (mifare::is_trailer(b)) return refusal::kDirectTrailerWrite;
     if (uint8_t s = permit(b, Operation::kWrite, refusal::kWritingError)) return s;
     if (b == 0) return refusal::kWritingError;  // the manufacturer block is read-only
+    if (!stays_for_write(card_)) return error_code::kNoCard;
     std::copy(bytes.begin(), bytes.end(), block(b));
     return 0;
   }
@@ -168,6 +178,7 @@ class ClassicAccess {
     if ((!rights.write_key_a && !same(0, 6)) || (!rights.write_access && !same(6, 4)) ||
         (!rights.write_key_b && !same(10, 6)))
       return refusal::kWritingError;
+    if (!stays_for_write(card_)) return error_code::kNoCard;
     std::copy(bytes.begin(), bytes.end(), t);
     sector_ = -1;  // new keys and conditions take effect at the next authentication
     return 0;
@@ -190,7 +201,7 @@ class ClassicAccess {
 
 // The card in the field with its memory, or the refusal.
 Card *card_in_field(ReaderState &state) {
-  if (!state.card) return nullptr;
+  if (!state.card || state.card->writes_before_tear == std::size_t{0}) return nullptr;
   ensure_memory(*state.card);
   return state.card->memory.size() == memory_size(state.card->type) && memory_size(state.card->type) != 0
              ? &*state.card
@@ -251,6 +262,7 @@ Reply block_write(const Request &r, ReaderState &state) {
   if (b < 0) return refuse(refusal::kMaxAddressExceeded);
   if (type2::is_type2(p.card->type)) {
     // A tag page holds the first 4 bytes of the block.
+    if (!stays_for_write(*p.card)) return refuse(error_code::kNoCard);
     const bool ok = type2::write(p.card->memory, b, p.request.data.first<type2::kPageSize>());
     return ok ? Reply::response() : refuse(refusal::kWritingError);
   }
@@ -277,6 +289,7 @@ uint8_t linear_transfer(Card &card, const StoredKeys &keys, const KeyChoice &key
         std::copy_n(p, bytes.size(), bytes.begin());
         std::copy_n(write_from.begin() + static_cast<std::ptrdiff_t>(done), n,
                     bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        if (!stays_for_write(card)) return error_code::kNoCard;
         if (!type2::write(card.memory, page, bytes)) return refusal::kWritingError;
       } else {
         std::copy_n(p + offset, n, read_into.begin() + static_cast<std::ptrdiff_t>(done));
@@ -294,6 +307,7 @@ uint8_t linear_transfer(Card &card, const StoredKeys &keys, const KeyChoice &key
     const std::size_t n = std::min(length - done, mifare::kBlockSize - offset);
     if (writing) {
       if (uint8_t s = access.permit(b, Operation::kWrite, refusal::kWritingError)) return s;
+      if (!stays_for_write(card)) return error_code::kNoCard;
       std::copy_n(write_from.begin() + static_cast<std::ptrdiff_t>(done), n, access.block(b) + offset);
     } else {
       Block bytes;

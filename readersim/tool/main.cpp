@@ -29,7 +29,9 @@ const char kUsage[] =
     "  --hardware M.m         hardware version (default 1.1, the only one the host accepts)\n"
     "  --firmware M.m         firmware version (default 3.7)\n"
     "  --build N              firmware build number (default 42)\n"
-    "  --idle-ms N            drop a frame or block left unfinished this long (default 8, 0: never)\n"
+    "  --idle-ms N            drop a frame or block left unfinished this long, the reader's\n"
+    "                         receive time-out (default 500, 0: never; a short one, such as 8,\n"
+    "                         turns a host stalled between frame and block into dropped commands)\n"
     "  --line-timing          answer only after the bytes would have crossed a serial line at the\n"
     "                         host's speed (for timing measurements)\n"
     "  --no-stdin             read no commands; run until SIGTERM or SIGINT\n"
@@ -37,7 +39,9 @@ const char kUsage[] =
 
 struct Options {
   std::vector<std::string> commands;  // console commands that set the reader up
-  std::chrono::milliseconds idle{8};
+  // Far beyond any stall of a loaded host between a frame and its block, and below the second of
+  // quiet the host keeps after a time-out or a command it left waiting for its block.
+  std::chrono::milliseconds idle{500};
   bool use_stdin = true;
   bool line_timing = false;
 };

@@ -192,3 +192,16 @@ TEST_F(Anticollision, RefusalsLeaveNoAnswerForTheNextCommand) {
     EXPECT_EQ(type, 0x21);
   }
 }
+
+// No card enumerated: the reader answers the listing with a block of its checksum alone (0x07),
+// an empty block, and the empty list is no failure.
+TEST_F(Anticollision, EmptyListIsTheChecksumAlone) {
+  enumerate(h, 0, 0);
+  uint8_t list[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  dd::queue(response(0x38, 1, 0) + Bytes{0x07});
+  EXPECT_EQ(ListCardsMM(h, list, 0), VEL_OK);
+  EXPECT_EQ(list[0], 0xEE);
+  // A lone byte that is not the checksum of nothing is a broken block.
+  dd::queue(response(0x38, 1, 0) + Bytes{0x08});
+  EXPECT_NE(ListCardsMM(h, list, 0), VEL_OK);
+}

@@ -540,6 +540,23 @@ TEST_F(Cli, NdefWriteFormatsABlankCardAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(raw.document()["records"][0]["payload"], "02656E611B5B324A62FF");
 }
 
+// A record in chunks (CF set on all but the last) shows as the one record it is; the library
+// hands out its chunks, the first with the type, the others TNF 6.
+TEST_F(Cli, NdefReadJoinsAChunkedRecord) {
+  ASSERT_EQ(sim("card 04:04112233445566").rfind("OK", 0), 0u);
+  ASSERT_EQ(orvex({"format"}).exit, 0);
+  const std::string message = "0320"
+                              "B20A03746578742F706C61696E616263"  // text/plain, "abc", CF
+                              "3600026465"                        // TNF 6, "de", CF
+                              "16000166"                          // TNF 6, "f", the last chunk
+                              "51010355046162"                    // URI https://ab, ME
+                              "FE";
+  ASSERT_EQ(orvex({"write", "--linear", "5", "--data", message}).exit, 0);
+  EXPECT_EQ(orvex({"ndef", "read"}).out,
+            "message 1 record 1: MIME text/plain, 6 bytes: 61 62 63 64 65 66\n"
+            "message 1 record 4: URI https://ab\n");
+}
+
 TEST_F(Cli, NdefFailuresExitWithTheirStatusAndWriteNothing) {
   struct Case {
     const char *what;
@@ -614,6 +631,13 @@ TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {
                {0xB3, 125},
                {VEL_DEVICE_WRONG_HANDLE, 104},
                {VEL_DEVICE_ALREADY_CLOSED, 107},
+               // A 4 KB card's NDEF sector behind the second directory that cannot be read.
+               {VEL_STATUS{1000}, 102},
+               {VEL_STATUS{1014}, 102},
+               {VEL_STATUS{2015}, 102},
+               {VEL_STATUS{2022}, 102},
+               {VEL_STATUS{1015}, 125},
+               {VEL_STATUS{2014}, 125},
                {MAX_VEL_STATUS, 125}};
   for (const auto &c : cases) EXPECT_EQ(orvex_cli::exit_status_of(c.status), c.exit) << std::hex << c.status;
 }

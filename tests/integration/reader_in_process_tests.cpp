@@ -13,7 +13,7 @@ using readersim::VirtualReader;
 
 namespace {
 
-Card card(uint8_t type, std::vector<uint8_t> uid) { return Card{type, std::move(uid), {}, {}}; }
+Card card(uint8_t type, std::vector<uint8_t> uid) { return Card{type, std::move(uid), {}, {}, {}}; }
 
 class InProcess : public ::testing::Test {
  protected:

@@ -226,6 +226,13 @@ TEST(Library, StatusTextVersionAndErrorStore) {
       {0x57, "[0x57 (87)] UNDEFINED ERROR"},
       {0xB0, "[0xB0 (176)] UNDEFINED ERROR"},
       {0xFFFFFFFF, "[0xFFFFFFFF (-1)] UNDEFINED ERROR"},
+      // A 4 KB card's NDEF sector behind the second directory that could not be read.
+      {1000, "[0x3E8 (1000)] NDEF SECTOR 17 READ FAILED"},
+      {1014, "[0x3F6 (1014)] NDEF SECTOR 31 READ FAILED"},
+      {2015, "[0x7DF (2015)] NDEF SECTOR 32 READ FAILED"},
+      {2022, "[0x7E6 (2022)] NDEF SECTOR 39 READ FAILED"},
+      {1015, "[0x3F7 (1015)] UNDEFINED ERROR"},
+      {2014, "[0x7DE (2014)] UNDEFINED ERROR"},
   };
   for (const auto &c : cases) EXPECT_STREQ(VEL_Status2String(c.status), c.text);
   char *first = VEL_Status2String(1);
@@ -267,6 +274,41 @@ TEST(LateAnswer, IsDroppedNotTakenByTheNextCommand) {
   ASSERT_FALSE(timeouts.empty());
   EXPECT_EQ(timeouts.back().args, (std::vector<uint32_t>{1500, 1000}));
   EXPECT_EQ(wire::check_purge_and_pause_before_frames(dd::calls()), 4u);
+  ReaderCloseM(h);
+}
+
+// After a time-out the line must stay quiet for a second, not the 250 ms that follow a broken
+// answer: an answer 2.2 s after its command (700 ms after the time-out) is still dropped.
+TEST(LateAnswer, LongQuietOnlyAfterATimeOut) {
+  using std::chrono::milliseconds;
+  VEL_HANDLE h = open_reader_on_double();
+  ASSERT_NE(h, nullptr);
+  bool late = true;
+  dd::set_responder([&](const Bytes &w, uint32_t, uint32_t) -> Bytes {
+    if (w.size() != 7 || w[1] != 0x10) return {};
+    const uint8_t v = late ? 0x11 : 0x22;
+    dd::queue_after(milliseconds(late ? 2200 : 100), response(0x10, 5) + sealed({v, v, v, v}));
+    late = false;
+    return {};
+  });
+  uint32_t type = 0;
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_COMMUNICATION_BREAK);
+  EXPECT_EQ(GetReaderTypeM(h, &type), VEL_OK);
+  EXPECT_EQ(type, 0x22222222u);
+  const size_t before = dd::calls_named("FT_SetTimeouts").size();
+  ASSERT_GE(before, 2u);
+  EXPECT_EQ(dd::calls_named("FT_SetTimeouts")[before - 2].args, (std::vector<uint32_t>{1000, 1000}));
+
+  // A broken answer (a wrong checksum) is followed by the short quiet.
+  dd::set_responder({});
+  Bytes broken = response(0x3C, 0, 0x21);
+  broken.back() ^= 1;
+  dd::queue(broken);
+  uint8_t card = 0;
+  EXPECT_EQ(GetKestraCardTypeM(h, &card), VEL_COMMUNICATION_ERROR);
+  dd::queue(response(0x3C, 0, 0x21));
+  EXPECT_EQ(GetKestraCardTypeM(h, &card), VEL_OK);
+  EXPECT_EQ(dd::calls_named("FT_SetTimeouts")[before].args, (std::vector<uint32_t>{250, 1000}));
   ReaderCloseM(h);
 }
 

@@ -2,6 +2,8 @@
 // with the writes they plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +34,12 @@ Bytes image(const Area &a, size_t from = 0, size_t n = 0) {
 Bytes record(size_t size, uint8_t first = 1, uint8_t header = 0x11) {
   Bytes r{header, 0x01, static_cast<uint8_t>(size - 4), 'T'};
   for (size_t i = 4; i < size; ++i) r.push_back(static_cast<uint8_t>(first + i - 4));
+  return r;
+}
+// The same with the four-byte payload length (SR clear).
+Bytes long_record(size_t size, uint8_t first = 1, uint8_t header = 0x01) {
+  Bytes r{header, 0x01, 0, 0, static_cast<uint8_t>((size - 7) >> 8), static_cast<uint8_t>(size - 7), 'T'};
+  for (size_t i = 7; i < size; ++i) r.push_back(static_cast<uint8_t>(first + i - 7));
   return r;
 }
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -160,7 +168,8 @@ TEST(Append, FirstAndSecondRecordOfAFreshMessage) {
 
   WritePlan second;
   ASSERT_EQ(append(a, record(6, 0x40), second), VEL_OK);
-  EXPECT_EQ(ranges(second), (Ranges{{2, 1}, {11, 7}, {1, 1}}));
+  // The record and the length go in before the old last record gives up its ME.
+  EXPECT_EQ(ranges(second), (Ranges{{11, 7}, {1, 2}}));
   EXPECT_EQ(image(a, 0, 18), cat({{0x03, 0x0F}, record(9, 1, 0x91), record(6, 0x40, 0x51), {0xFE}}));
 }
 
@@ -170,7 +179,10 @@ TEST(Append, LengthFormGrowsAndShrinksAcross255) {
   Area a = area_of(0x09, cat({{0x03, 0xFA}, record(250, 0, 0xD1), {0xFE}}), 504);
   WritePlan grow;
   ASSERT_EQ(append(a, record(10, 0x80), grow), VEL_OK);
-  EXPECT_EQ(ranges(grow), (Ranges{{2, 1}, {4, 261}, {1, 3}}));
+  // The new record first; then FF over the length, which reads through the first header (MB set)
+  // as past the area until the records have moved; the low byte and the high byte last.
+  EXPECT_EQ(ranges(grow), (Ranges{{254, 11}, {1, 1}, {4, 250}, {3, 1}, {2, 1}}));
+  EXPECT_EQ(grow.ranges[1].value, 0xFF);
   EXPECT_EQ(image(a, 0, 4), (Bytes{0x03, 0xFF, 0x01, 0x04}));
   EXPECT_EQ(image(a, 4, 250), record(250, 0, 0x91));
   EXPECT_EQ(image(a, 254, 11), cat({record(10, 0x80, 0x51), {0xFE}}));
@@ -221,7 +233,8 @@ TEST(Erase, LastAndAll) {
   Area a = area_of(0x01, one, 48);
   WritePlan plan;
   ASSERT_EQ(erase_ndef_record(a, 1, false, plan), VEL_OK);
-  EXPECT_EQ(ranges(plan), (Ranges{{0, 12}}));
+  // The length goes to 0 ahead of the cleared record.
+  EXPECT_EQ(ranges(plan), (Ranges{{1, 11}}));
   EXPECT_EQ(image(a, 0, 12), cat({{0x03, 0x00, 0xFE}, Bytes(9, 0)}));
 
   WritePlan nothing;
@@ -231,7 +244,7 @@ TEST(Erase, LastAndAll) {
 
   // Flags other software left wrong are put right on the way.
   Area b = area_of(
-      0x01, cat({{0x03, 0x12}, record(6, 1, 0x51), record(6, 2, 0x51), record(6, 3, 0x51), {0xFE}}), 48);
+      0x01, cat({{0x03, 0x12}, record(6, 1, 0x11), record(6, 2, 0x91), record(6, 3, 0x51), {0xFE}}), 48);
   ASSERT_EQ(erase_ndef_record(b, 1, false, plan = {}), VEL_OK);
   EXPECT_EQ(image(b, 0, 21),
             cat({{0x03, 0x0C}, record(6, 1, 0x91), record(6, 2, 0x51), {0xFE}, Bytes(6, 0)}));
@@ -321,5 +334,205 @@ TEST(Reserved, RecordsRunOnAcrossTheReservedArea) {
     EXPECT_EQ(image(a, start, size), record(30, 1, 0xD1));
     // The record's range leaps the reserved area: split on a tag, refused on a MIFARE Classic card.
     EXPECT_EQ(check_plan(a, plan), card_type == 0x09 ? VEL_OK : VEL_WRONG_NDEF_CARD_FORMAT);
+  }
+}
+
+// A message ends at its record with ME: records behind it in the TLV are none, however the length
+// came to cover them. A chain without MB and ME reads to the length.
+TEST(Scan, MessageEndsAtItsMeRecord) {
+  struct Case {
+    const char *name;
+    Bytes area;
+    uint8_t records;
+  } cases[] = {
+      {"third record behind ME", cat({{0x03, 0x12}, record(6, 1, 0x91), record(6, 2, 0x51), record(6, 3, 0x51), {0xFE}}), 2},
+      {"length garbled past the terminator", cat({{0x03, 0x20}, record(9, 1, 0xD1), {0xFE}}), 1},
+      {"no MB or ME anywhere", cat({{0x03, 0x0C}, record(6, 1, 0x11), record(6, 2, 0x11), {0xFE}}), 2},
+  };
+  for (const Case &c : cases) {
+    const Area a = area_of(0x01, c.area, 48);
+    RecordCount count;
+    ASSERT_EQ(count_ndef_record(a, count), VEL_OK) << c.name;
+    EXPECT_EQ(count.records, c.records) << c.name;
+    EXPECT_EQ(count.table[1], c.records) << c.name;
+    uint16_t start = 0;
+    uint32_t size = 0;
+    EXPECT_EQ(get_ndef_record(a, 1, c.records, start, size), VEL_OK) << c.name;
+    EXPECT_EQ(get_ndef_record(a, 1, static_cast<uint8_t>(c.records + 1), start, size), VEL_NDEF_MESSAGE_NOT_FOUND)
+        << c.name;
+  }
+}
+
+// What an append cut short leaves behind its message (the new record without the new length) is
+// free space: the next append writes over it.
+TEST(Append, LeftoverOfAnAppendCutShortIsFreeSpace) {
+  for (uint8_t first : {0x91, 0xD1}) {
+    Area a = area_of(0x01, cat({{0x03, 0x09}, record(9, 1, first), record(30, 2, 0x51), {0xFE}}), 48);
+    WritePlan plan;
+    ASSERT_EQ(append(a, record(30, 3), plan), VEL_OK) << int{first};
+    EXPECT_EQ(image(a, 0, 42), cat({{0x03, 39}, record(9, 1, 0x91), record(30, 3, 0x51), {0xFE}}));
+  }
+}
+
+namespace {
+
+// What a card holding the area reads as: every record of every message, or the failing status.
+std::string view(const Area &a) {
+  RecordCount c;
+  if (VEL_STATUS s = count_ndef_record(a, c); s != VEL_OK) return "status " + std::to_string(s);
+  std::string out;
+  for (int m = 1; m <= c.messages; ++m) {
+    out += "|";
+    for (int r = 1;; ++r) {
+      uint16_t start = 0;
+      uint32_t size = 0;
+      const VEL_STATUS s = get_ndef_record(a, static_cast<uint8_t>(m), static_cast<uint8_t>(r), start, size);
+      if (s == VEL_NDEF_MESSAGE_NOT_FOUND) break;
+      if (s != VEL_OK) return "status " + std::to_string(s);
+      // The header's TNF, SR and IL bits and the rest of the record, as a reader decodes them.
+      out += std::to_string(a.bytes[start] & 0x1F) + ":" + std::string(a.bytes + start + 1, a.bytes + start + size) + ";";
+    }
+  }
+  return out;
+}
+
+struct TearOutcomes {
+  int tears = 0, before = 0, after = 0, unreadable = 0;
+};
+
+// Pages (4 bytes, so 16-byte blocks too) the plan writes, one card write each.
+int pages(const WritePlan &plan) {
+  int n = 0;
+  for (int i = 0; i < plan.count; ++i)
+    for (int at = plan.ranges[i].offset; at < plan.ranges[i].offset + plan.ranges[i].length; at = (at / 4 + 1) * 4)
+      ++n;
+  return n;
+}
+
+// The card `old` after the first `stop` page writes of the plan, as a card leaving the field then
+// holds it; `done` is the area the whole plan leaves.
+Area torn(const Area &old, const Area &done, const WritePlan &plan, int stop) {
+  Area card = old;
+  int written = 0;
+  for (int i = 0; i < plan.count && written < stop; ++i) {
+    const WriteRange &r = plan.ranges[i];
+    for (int at = r.offset; at < r.offset + r.length && written < stop; ++written) {
+      const int page_end = std::min((at / 4 + 1) * 4, r.offset + r.length);
+      for (; at < page_end; ++at) card.bytes[at] = r.value >= 0 ? static_cast<uint8_t>(r.value) : done.bytes[at];
+    }
+  }
+  return card;
+}
+
+TearOutcomes tear_everywhere(const Area &old, const Area &done, const WritePlan &plan, const char *name) {
+  TearOutcomes o;
+  const std::string before = view(old), after = view(done);
+  EXPECT_NE(before, after) << name;
+  for (int stop = 0; stop < pages(plan); ++stop) {
+    const std::string seen = view(torn(old, done, plan, stop));
+    ++o.tears;
+    if (seen == before) {
+      ++o.before;
+    } else if (seen == after) {
+      ++o.after;
+    } else {
+      EXPECT_EQ(seen, "status 128") << name << ", torn after page " << stop;
+      ++o.unreadable;
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+// Every write of append, erase-last and erase-all cut short at every page: the card reads as before,
+// as after, or (only while a length changes form) not at all; never with a record nobody wrote.
+// An append torn while the card still reads as before ends, when retried, in exactly the card
+// of the append that was not torn.
+TEST(Tear, EveryStopReadsAsBeforeAfterOrNotAtAll) {
+  const Bytes one = cat({{0x03, 0x09}, record(9, 1, 0xD1), {0xFE}});
+  const Bytes two = cat({{0x03, 0x12}, record(9, 1, 0x91), record(9, 2, 0x51), {0xFE}});
+  const Bytes three = cat({{0x03, 0x1B}, record(9, 1, 0x91), record(9, 2, 0x11), record(9, 3, 0x51), {0xFE}});
+  const Bytes near255 = cat({{0x03, 0xFA}, record(240, 1, 0x91), record(10, 2, 0x51), {0xFE}});
+  const Bytes long_form = cat({{0x03, 0xFF, 0x01, 0x18}, record(250, 1, 0x91), record(30, 2, 0x51), {0xFE}});
+  const Bytes junk = cat({{0x03, 0x18}, record(9, 1, 0xD1), record(13, 9, 0x11), {0xFE}});
+  const Bytes lock = cat({{0x01, 0x03, 0x88, 0x08, 0x66}, two});
+  struct Case {
+    const char *name;
+    Bytes area;
+    int op;  // 0 append, 1 erase last, 2 erase all
+    size_t record_size;
+  } cases[] = {
+      {"append to an empty message", {0x03, 0x00, 0xFE}, 0, 20},
+      {"append to one record", one, 0, 20},
+      {"append to two records behind a lock control TLV", lock, 0, 40},
+      {"append across 255", near255, 0, 30},
+      {"append from an empty message across 255", {0x03, 0x00, 0xFE}, 0, 300},
+      {"append in the three-byte form", long_form, 0, 40},
+      {"append behind a record with ME inside the length", junk, 0, 9},
+      {"erase the last of two", two, 1, 0},
+      {"erase the last of three", three, 1, 0},
+      {"erase the only record", one, 1, 0},
+      {"erase back below 255", long_form, 1, 0},
+      {"erase the last, staying in the three-byte form", cat({{0x03, 0xFF, 0x01, 0x18}, long_record(270, 1, 0x81), record(10, 2, 0x51), {0xFE}}), 1, 0},
+      {"erase all of two", two, 2, 0},
+      {"erase all in the three-byte form", long_form, 2, 0},
+  };
+  TearOutcomes total;
+  for (const Case &c : cases) {
+    for (uint8_t type : {0x09, 0x21}) {
+      const Area old = area_of(type, c.area, 504);
+      Area done = old;
+      WritePlan plan;
+      const Bytes encoded = c.record_size > 255 ? long_record(c.record_size, 0x20) : record(c.record_size, 0x20);
+      VEL_STATUS s = c.op == 0 ? append(done, encoded, plan) : erase_ndef_record(done, 1, c.op == 2, plan);
+      ASSERT_EQ(s, VEL_OK) << c.name;
+      const TearOutcomes o = tear_everywhere(old, done, plan, c.name);
+      total.tears += o.tears;
+      total.before += o.before;
+      total.after += o.after;
+      total.unreadable += o.unreadable;
+      if (c.op != 0) continue;
+      // A retried append on each card still reading as before ends as the untorn one did.
+      for (int stop = 0; stop < o.tears; ++stop) {
+        Area card = torn(old, done, plan, stop);
+        if (view(card) != view(old)) continue;
+        WritePlan again;
+        ASSERT_EQ(append(card, encoded, again), VEL_OK) << c.name << " torn after page " << stop;
+        EXPECT_EQ(view(card), view(done)) << c.name << " torn after page " << stop;
+        EXPECT_EQ(image(card), image(done)) << c.name << " torn after page " << stop;
+      }
+    }
+  }
+  std::printf("tears %d: as before %d, as after %d, unreadable (128) %d\n", total.tears, total.before, total.after,
+              total.unreadable);
+}
+
+// A record split into chunks (CF set on all but the last) walks as its chunks: the first with its
+// TNF and type, every further one TNF 6 (Unchanged) without a type. A reader joins the payloads of
+// a record and the TNF 6 records behind it; the last chunk, CF clear, ends the record.
+TEST(Codec, ChunkedRecordWalksAsItsChunks) {
+  const Bytes first = {0xB2, 0x0A, 0x03, 't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', 'a', 'b', 'c'};
+  const Bytes middle = {0x36, 0x00, 0x02, 'd', 'e'};
+  const Bytes last = {0x56, 0x00, 0x01, 'f'};
+  const Area a = area_of(0x01, cat({{0x03, static_cast<uint8_t>(first.size() + middle.size() + last.size())}, first,
+                                    middle, last, {0xFE}}),
+                         48);
+  RecordCount count;
+  ASSERT_EQ(count_ndef_record(a, count), VEL_OK);
+  EXPECT_EQ(count.records, 3);
+  struct Chunk {
+    uint8_t header;
+    std::string type, payload;
+  } chunks[] = {{0xB2, "text/plain", "abc"}, {0x36, "", "de"}, {0x56, "", "f"}};
+  for (uint8_t i = 0; i < 3; ++i) {
+    uint16_t start = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(get_ndef_record(a, 1, static_cast<uint8_t>(i + 1), start, size), VEL_OK);
+    uint8_t type[255], id[255], payload[64];
+    const Decoded d = ndef_record_from_byte_array(a.bytes + start, {type, id, payload});
+    EXPECT_EQ(d.header, chunks[i].header);
+    EXPECT_EQ(std::string(type, type + d.type_length), chunks[i].type);
+    EXPECT_EQ(std::string(payload, payload + d.payload_length), chunks[i].payload);
   }
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -466,4 +470,196 @@ TEST_F(NdefSim, DumpsWrittenByOtherSoftware) {
     EXPECT_EQ(count().records, c.records.size());
     EXPECT_EQ(memory(c.untouched_at, c.untouched_length), untouched);
   }
+}
+
+namespace {
+
+// What the card in the field reads as through the library: each record of the first message, or
+// the status the first failing call gives.
+std::string card_view(VEL_HANDLE h) {
+  uint8_t messages = 0, records = 0, empty = 0, table[512] = {};
+  if (VEL_STATUS s = get_ndef_record_countM(h, &messages, &records, table, &empty); s != VEL_OK)
+    return "status " + std::to_string(s);
+  std::string out = std::to_string(records) + " records";
+  for (uint8_t i = 1; i <= records; ++i) {
+    uint8_t tnf = 0, type[255], id[255], type_length = 0, id_length = 0;
+    std::vector<uint8_t> payload(4000);
+    uint32_t payload_length = 0;
+    if (VEL_STATUS s = read_ndef_recordM(h, 1, i, &tnf, type, &type_length, id, &id_length, payload.data(),
+                                         &payload_length);
+        s != VEL_OK)
+      return "status " + std::to_string(s);
+    out += "|" + std::to_string(tnf) + ":" + std::string(type, type + type_length) + ":" +
+           std::string(payload.begin(), payload.begin() + payload_length);
+  }
+  return out;
+}
+
+struct Tears {
+  int tried = 0, before = 0, after = 0, formatted_empty = 0, failing = 0, retried_exact = 0;
+  std::map<std::string, int> failing_views;
+};
+
+}  // namespace
+
+// The card leaves the field at every block write of an operation in turn. Afterwards it reads as
+// before, as after, or fails with a status (while a length changes form, or formatting is half
+// done); it never reads a record nobody wrote. The operation retried on a card that reads as
+// before, or on one whose formatting was cut short, gives exactly the card of the untorn operation.
+class NdefTear : public NdefSim {
+ protected:
+  using Operation = std::function<VEL_STATUS()>;
+
+  Bytes card_memory() { return sim.reader()->state().card->memory; }
+  void set_memory(const Bytes &m) { sim.reader()->state().card->memory = m; }
+  std::optional<std::size_t> &tear() { return sim.reader()->state().card->writes_before_tear; }
+
+  // `formatting`: the operation formats the card first, which may be left formatted with its empty
+  // message and no record yet; such a card, and one that fails, the operation retried finishes.
+  void tear_everywhere(const char *name, const Operation &op, bool formatting) {
+    SCOPED_TRACE(name);
+    const Bytes start = card_memory();
+    const std::string before = card_view(h);
+    set_memory(start);
+    constexpr std::size_t kPlenty = 100000;
+    tear() = kPlenty;
+    ASSERT_EQ(op(), VEL_OK);
+    const std::size_t writes = kPlenty - *tear();
+    tear().reset();
+    const Bytes end = card_memory();
+    const std::string after = card_view(h);
+    ASSERT_NE(before, after);
+    for (std::size_t k = 0; k < writes; ++k) {
+      set_memory(start);
+      tear() = k;
+      EXPECT_NE(op(), VEL_OK) << "torn after write " << k;
+      tear().reset();
+      const std::string seen = card_view(h);
+      ++tears.tried;
+      bool retry = false;
+      if (seen == before) {
+        ++tears.before;
+        retry = true;
+      } else if (seen == after) {
+        ++tears.after;
+      } else if (formatting && seen == "0 records") {
+        ++tears.formatted_empty;
+        retry = true;
+      } else {
+        EXPECT_EQ(seen.rfind("status ", 0), 0u) << "torn after write " << k << " the card reads " << seen;
+        ++tears.failing;
+        ++tears.failing_views[seen];
+        retry = formatting;
+      }
+      if (!retry) continue;
+      EXPECT_EQ(op(), VEL_OK) << "retried after a tear at write " << k;
+      EXPECT_EQ(card_memory(), end) << "retried after a tear at write " << k;
+      tears.retried_exact += card_memory() == end;
+    }
+    // The next operation starts from the card this one leaves.
+    set_memory(end);
+  }
+
+  void report(const char *card) {
+    std::printf("%s: tears %d, as before %d, as after %d, formatted without the record %d, failing %d, "
+                "retried to the exact card %d\n",
+                card, tears.tried, tears.before, tears.after, tears.formatted_empty, tears.failing,
+                tears.retried_exact);
+    for (const auto &[view, n] : tears.failing_views) std::printf("  %s: %d\n", view.c_str(), n);
+  }
+
+  Operation appending(Record r) {
+    return [this, r] { return write(r); };
+  }
+  Operation erasing_last() {
+    return [this] { return erase_last_ndef_recordM(h, 1); };
+  }
+  Operation erasing_all() {
+    return [this] { return erase_all_ndef_recordsM(h, 1); };
+  }
+
+  // The card of each type as the operations find it: formatted by the first write, two records.
+  // `lengths`: also the appends and erases that move the length across 255 (the same image code on
+  // every card; a 4 KB card's area takes long to read, so it goes without them).
+  void run(uint8_t type, bool lengths) {
+    lay_new(type);
+    const Record first{1, text("T"), {}, filled(20, 1)}, second{2, text("text/plain"), {}, filled(40, 2)};
+    tear_everywhere("format and write the first record", appending(first), true);
+    ASSERT_EQ(write(second), VEL_OK);
+    tear_everywhere("append a third record", appending({1, text("U"), {}, {0x04, 'a', 'b'}}), false);
+    if (lengths) {
+      tear_everywhere("append across 255 bytes", appending({2, text("a/b"), {}, filled(250, 3)}), false);
+      tear_everywhere("erase the last record back below 255 bytes", erasing_last(), false);
+    }
+    tear_everywhere("erase the last record", erasing_last(), false);
+    tear_everywhere("erase all records", erasing_all(), false);
+    report(type == 0x21 ? "MIFARE Classic 1K" : type == 0x22 ? "MIFARE Classic 4K" : "Type 2 (504 bytes)");
+  }
+
+  Tears tears;
+};
+
+TEST_F(NdefTear, MifareClassic1K) {
+  run(0x21, true);
+}
+TEST_F(NdefTear, MifareClassic4K) {
+  run(0x22, false);
+}
+TEST_F(NdefTear, Type2Tag) {
+  run(0x09, true);
+}
+
+// NTAG215- and NTAG216-class tags with the chip maker's capability container (size byte 0x3E and
+// 0x6D, 496 and 872 bytes of area): read, appended to and erased as they are, never formatted over.
+TEST_F(NdefSim, FactoryNtagContainersAreReadAndWritten) {
+  struct Case {
+    const char *file;
+    uint8_t type;
+    std::vector<Record> records;
+  } cases[] = {
+      {"type2_504_factory_cc.bin", 0x09,
+       {{1, text("U"), {}, text("https://example.net/factory")},
+        {1, text("T"), {}, Bytes{0x02, 'h', 'r', 't', 'v', 'o', 'r', 'n', 'i', 'c', 'a'}}}},
+      {"type2_888_factory_cc.bin", 0x0A, {{2, text("text/plain"), {}, filled(600, 4)}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    lay(readersim::load_dump(c.type, std::string(NDEF_DUMPS) + "/" + c.file));
+    const Bytes container = memory(12, 4);
+    EXPECT_EQ(count().records, c.records.size());
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    uint8_t formatted = 0xEE;
+    ASSERT_EQ(write(kText, &formatted), VEL_OK);
+    EXPECT_EQ(formatted, 0);
+    EXPECT_EQ(memory(12, 4), container);
+    for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(read_ok(1, static_cast<uint8_t>(i + 1)), c.records[i]);
+    EXPECT_EQ(read_ok(1, static_cast<uint8_t>(c.records.size() + 1)), kText);
+    ASSERT_EQ(erase_last_ndef_recordM(h, 1), VEL_OK);
+    EXPECT_EQ(count().records, c.records.size());
+  }
+  // The area ends where the factory container says: 496 bytes, not the 504 of the table's.
+  lay(readersim::load_dump(0x09, std::string(NDEF_DUMPS) + "/type2_504_factory_cc.bin"));
+  ASSERT_EQ(erase_all_ndef_recordsM(h, 1), VEL_OK);
+  // Three-byte TLV header, then a long record of 9 bytes ahead of its payload.
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(496 - 4 - 9 + 1, 1)}), VEL_MAX_SIZE_EXCEEDED);
+  EXPECT_EQ(write({2, text("a/b"), {}, filled(496 - 4 - 9, 1)}), VEL_OK);
+}
+
+// A tag whose container grants reading only: writes and erases are refused before anything is
+// written, and reading goes on.
+TEST_F(NdefSim, ReadOnlyTagIsReadButNeverWritten) {
+  lay(readersim::load_dump(0x01, std::string(NDEF_DUMPS) + "/type2_48_read_only.bin"));
+  const Bytes before = memory(0, 64);
+  const Record stored{1, text("U"), {}, text("https://example.org/ro")};
+  EXPECT_EQ(read_ok(1, 1), stored);
+  clear_log();
+  uint8_t formatted = 0xEE;
+  EXPECT_EQ(write(kText, &formatted), VEL_WRITING_ERROR);
+  EXPECT_EQ(formatted, 0);
+  EXPECT_EQ(erase_last_ndef_recordM(h, 1), VEL_WRITING_ERROR);
+  EXPECT_EQ(erase_all_ndef_recordsM(h, 1), VEL_WRITING_ERROR);
+  EXPECT_EQ(card_writes(), 0);
+  EXPECT_EQ(memory(0, 64), before);
+  EXPECT_EQ(read_ok(1, 1), stored);
+  EXPECT_EQ(count().records, 1);
 }

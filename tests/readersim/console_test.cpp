@@ -48,7 +48,7 @@ TEST_F(ReaderTest, ConsoleIdentityAndFaults) {
 }
 
 TEST_F(ReaderTest, ConsoleRefusesBadInputAndChangesNothing) {
-  reader.lay_card(Card{0x21, {1, 2, 3, 4}, {}, {}});
+  reader.lay_card(Card{0x21, {1, 2, 3, 4}, {}, {}, {}});
   const char *bad[] = {
       "",
       "frobnicate",

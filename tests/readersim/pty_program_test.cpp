@@ -117,7 +117,8 @@ Bytes exchange_over(int fd, const Bytes &command, std::size_t expected) {
 }
 
 TEST(ReaderSimProgram, ServesThePortAndTakesCommands) {
-  Simulator sim({"--card", "21:04A1B2C3"});
+  // A short receive time-out, so that the test below need not wait out the default one.
+  Simulator sim({"--card", "21:04A1B2C3", "--idle-ms", "8"});
   const std::string port_line = sim.line();
   ASSERT_TRUE(port_line.starts_with("PORT /dev/")) << port_line;
   const std::string port = port_line.substr(5);
@@ -162,6 +163,21 @@ TEST(ReaderSimProgram, RefusesABadCommandLine) {
   Simulator sim({"--card", "21:0102"});
   const int status = sim.finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+// By default the reader waits far longer for an announced block than a loaded host stalls between
+// frame and block: a block 100 ms behind its acknowledgement is still taken as the command's.
+TEST(ReaderSimProgram, DefaultReceiveTimeOutOutlastsAStalledHost) {
+  Simulator sim({"--card", "21:04A1B2C3"});
+  const std::string port = sim.line().substr(5);
+  int fd = open_port(port, B38400);
+  EXPECT_EQ(exchange_over(fd, {0x55, 0x10, 0xAA, 0x05, 0xAA, 0xCC, 0x93}, 7),
+            (Bytes{0xAC, 0x10, 0xCA, 0x05, 0x00, 0x00, 0x7A}));
+  usleep(100000);
+  const uint8_t sum = static_cast<uint8_t>((0x01 ^ 0x02 ^ 0x03 ^ 0x04) + 7);
+  EXPECT_FALSE(exchange_over(fd, {0x01, 0x02, 0x03, 0x04, sum}, 7).empty());
+  close(fd);
+  EXPECT_NE(sim.command("log").find("55 10 AA 05 AA CC 93 + 01 02 03 04"), std::string::npos) << sim.command("log");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ int exit_status_of(VEL_STATUS status) {
   };
   for (const auto &range : kRanges)
     if (status >= range.first && status <= range.last) return range.exit_first + int(status - range.first);
+  // A 4 KB card's NDEF sector behind the second directory that could not be read: 1000 + i for
+  // sectors 17 to 31, 2000 + i for sectors 32 to 39 (i = sector - 17); stderr names the sector.
+  if ((status >= 1000 && status <= 1014) || (status >= 2015 && status <= 2022)) return 102;
   return 125;
 }
 
@@ -40,6 +43,7 @@ const char *exit_status_help() {
          "  64-79       driver failures, status 0xA0-0xAF (exit = status - 0xA0 + 64)\n"
          "  80-86       link and opening, status 0x50-0x56 (84: no reader could be opened)\n"
          "  96-101      NDEF, status 0x80-0x85 (exit = status - 0x80 + 96)\n"
+         "  102         NDEF sector of a 4 KB card unreadable, status 1000-1014 and 2015-2022\n"
          "  104-107     reader handles and device list, status 0x100-0x103\n"
          "  112-124     status 0x70-0x7C (112: what was written reads back differently)\n"
          "  125         any other status\n"

@@ -119,6 +119,24 @@ VEL_STATUS read_record(VEL_HANDLE h, uint8_t message, uint8_t number, Record &r)
   return VEL_OK;
 }
 
+// A record split into chunks comes from the library as its chunks: the first with the record's TNF,
+// type and ID, each further one TNF 6 (Unchanged) without them. Joined, the chunks show as the one
+// record they are, under the number of the first.
+constexpr uint8_t kUnchanged = 6;
+void join_chunks(std::vector<std::pair<uint8_t, Record>> &records) {
+  std::vector<std::pair<uint8_t, Record>> joined;
+  for (auto &numbered : records) {
+    Record &r = numbered.second;
+    if (r.tnf == kUnchanged && !joined.empty() && joined.back().second.tnf != kUnchanged) {
+      auto &payload = joined.back().second.payload;
+      payload.insert(payload.end(), r.payload.begin(), r.payload.end());
+    } else {
+      joined.push_back(std::move(numbered));
+    }
+  }
+  records = std::move(joined);
+}
+
 struct Count {
   uint8_t messages = 0, records = 0, empty = 0;
 };
@@ -175,13 +193,16 @@ void ndef_read(Context &context, const NdefOptions &o) {
     // the message has no more.
     if (message > count_records(reader.handle()).messages)
       throw Failure(VEL_NDEF_MESSAGE_NOT_FOUND, "the card holds no message " + std::to_string(message));
+    std::vector<std::pair<uint8_t, Record>> records;
     for (uint32_t number = 1; number <= kLastNumber; ++number) {
       Record r;
       const VEL_STATUS s = read_record(reader.handle(), message, static_cast<uint8_t>(number), r);
       if (s == VEL_NDEF_MESSAGE_NOT_FOUND) break;
       check(s, "cannot read record " + std::to_string(number) + where);
-      add(static_cast<uint8_t>(number), r);
+      records.emplace_back(static_cast<uint8_t>(number), std::move(r));
     }
+    join_chunks(records);
+    for (const auto &[number, r] : records) add(number, r);
     if (list.empty()) text = "no records in message " + std::to_string(message);
   }
   context.out.result({{"records", list}}, text);

@@ -31,6 +31,15 @@
  * end: every exchange takes at least 10 ms, and each transfer waits at most the driver's time-outs
  * (1500 ms to read, 1000 ms to write). A reader that stays silent fails the call after that time.
  *
+ * Late answers. The protocol carries no sequence number: an answer is matched to its command by the
+ * command code and its form alone. After a call that broke off, the next call on the reader first
+ * waits for the line to stay silent: 1000 ms after a time-out (or a command left waiting for its
+ * block), 250 ms after a broken answer. An answer arriving up to 2.5 s after its command (the read
+ * time-out plus that quiet) is therefore dropped, never returned as the next call's own. An answer
+ * later still (a reader that stays busy longer) cannot be told apart from the next command's own
+ * answer when that command has the same code; callers that must never take one should re-read
+ * what such a call reports.
+ *
  * Threads. The library starts no threads and takes no locks. The caller serialises all calls on one
  * reader; all single forms count as calls on one reader, the implicit one. Different readers,
  * through their own handles, may be used from different threads at the same time, except:
@@ -209,7 +218,11 @@ VEL_STATUS ORVEX_API ReaderList_OpenBySerial(uint32_t serial, uint32_t reserved)
 
 /* The text of a status: "[0x%02X (%i)] NAME", the value in upper-case hexadecimal, the same value
  * as a signed decimal, and its name from the table above, or UNDEFINED ERROR for any other value
- * (MAX_VEL_STATUS included). Status 8 gives "[0x08 (8)] VEL_NO_CARD". The text stands in one static
+ * (MAX_VEL_STATUS included). Status 8 gives "[0x08 (8)] VEL_NO_CARD". The NDEF operations on a
+ * 4 KB MIFARE Classic card report a failed read of an NDEF sector behind the second directory as
+ * 1000 + i (sectors 17 to 31) or 2000 + i (sectors 32 to 39), i being the sector number less 17:
+ * these read "NDEF SECTOR n READ FAILED" with the sector number n, 1003 giving
+ * "[0x3EB (1003)] NDEF SECTOR 20 READ FAILED". The text stands in one static
  * buffer of 512 bytes that the next call overwrites: copy it if it is needed longer, never free it.
  * Cannot fail. */
 char *ORVEX_API VEL_Status2String(VEL_STATUS status);
@@ -966,7 +979,26 @@ VEL_STATUS ORVEX_API tam_set_credit_and_period_validityM(VEL_HANDLE hnd, int32_t
  * not served), VEL_WRONG_NDEF_CARD_FORMAT (not formatted, or malformed NDEF data),
  * VEL_AUTH_ERROR (a MIFARE Classic card in its factory state), VEL_MAD_NOT_ENABLED,
  * VEL_MAD_VERSION_NOT_SUPPORTED, VEL_NDEF_MESSAGE_NOT_FOUND, and the statuses of the card-memory
- * calls. A change that fails part-way is not undone. */
+ * calls. On a 4 KB card a failed read of an NDEF sector behind the second directory gives 1000 + i
+ * (sectors 17 to 31) or 2000 + i (sectors 32 to 39), i being the sector number less 17.
+ *
+ * Type 2 tags: the capability container's size byte is the table's (0x06, 0x12, 0x10, 0x12, 0x3F,
+ * 0x6F by card type) or, on 504- and 888-byte tags, the chip maker's factory one (0x3E, 0x6D); the
+ * NDEF area is 8 x that byte. A container whose byte 3 grants no write access (its low four bits
+ * not 0, 0x0F for "read only") makes write_ndef_record, erase_last_ndef_record and
+ * erase_all_ndef_records return VEL_WRITING_ERROR before anything is written; reading goes on.
+ *
+ * A message ends at its record with the Message End flag: records the TLV holds behind it are not
+ * read or counted. A record split into chunks is handed out as its chunks, each a record of its own
+ * number: the first with the record's TNF, type and ID, each further one with TNF 6 (Unchanged) and
+ * no type; the record header with its chunk flag is not returned. A reader joins the payloads of a
+ * record and the TNF 6 records that follow it (orvex ndef read shows them joined).
+ *
+ * A card that leaves the field during a change: the writes of an append or an erase go to the card
+ * in an order that leaves it reading as before the call, as after it, or (while the message's length
+ * field changes between its one-byte and three-byte forms) failing with VEL_WRONG_NDEF_CARD_FORMAT;
+ * it never reads a record that was not written. What an interrupted append left behind the message
+ * counts as free space. An interrupted formatting is finished by the next write_ndef_record. */
 
 /* Formats the card for NDEF with one empty message. A Type 2 tag gets its capability container; a
  * MIFARE Classic card gets the application directory and NDEF sector trailers (key B the transport
@@ -981,7 +1013,8 @@ VEL_STATUS ORVEX_API ndef_card_initializationM(VEL_HANDLE hnd);
  * payload with *payload_length. The payload buffer holds the stored payload length plus 25 bytes,
  * 3385 for any record: a URI record (type "U") has its identifier code replaced by the prefix it
  * stands for ("https://" for code 4; the codes are in orvex/ndef_uri_prefixes.h), and
- * *payload_length counts the expanded payload.
+ * *payload_length counts the expanded payload. TNF 6 marks a further chunk of the record before it
+ * (see above).
  * VEL_NDEF_MESSAGE_NOT_FOUND when the message or record does not exist. */
 VEL_STATUS ORVEX_API read_ndef_record(uint8_t message_nr, uint8_t record_nr, uint8_t *tnf,
                                       uint8_t *type_record, uint8_t *type_length, uint8_t *id,
@@ -993,9 +1026,12 @@ VEL_STATUS ORVEX_API read_ndef_recordM(VEL_HANDLE hnd, uint8_t message_nr, uint8
  * bits), type_record with *type_length bytes (not used for TNF 5 and 6), id with *id_length bytes,
  * payload with *payload_length bytes; a buffer may be NULL when its length is 0. TNF 0 and 7 have no
  * stored record and are refused with VEL_PARAMETERS_ERROR. A card that is not formatted yet (a
- * MIFARE Classic card in its factory state included) is formatted first: *card_formated is set to 0
- * once the request is accepted, and to 1 once the call has formatted the card, even if a later step
- * fails. VEL_MAX_SIZE_EXCEEDED, with nothing written, when the record does not fit the free space. */
+ * MIFARE Classic card in its factory state included) is formatted first, and so is one whose
+ * formatting was cut short (it passes the check but holds no NDEF message, or some of its NDEF
+ * sectors still refuse the NFC Forum key); a card that holds a message is never formatted over:
+ * *card_formated is set to 0 once the request is accepted, and to 1 once the call has formatted the
+ * card, even if a later step fails. VEL_MAX_SIZE_EXCEEDED, with nothing written, when the record
+ * does not fit the free space. VEL_WRITING_ERROR, with nothing written, on a read-only Type 2 tag. */
 VEL_STATUS ORVEX_API write_ndef_record(uint8_t message_nr, const uint8_t *tnf, const uint8_t *type_record,
                                        const uint8_t *type_length, const uint8_t *id,
                                        const uint8_t *id_length, const uint8_t *payload,
@@ -1015,7 +1051,7 @@ VEL_STATUS ORVEX_API get_ndef_record_countM(VEL_HANDLE hnd, uint8_t *ndef_messag
                                             uint8_t *empty_ndef_message_cnt);
 /* Erases the last record of message message_nr (VEL_NDEF_MESSAGE_NOT_FOUND when it holds none), or
  * all of its records, leaving the message empty (an empty message gives VEL_OK with nothing
- * written). */
+ * written). VEL_WRITING_ERROR, with nothing written, on a read-only Type 2 tag. */
 VEL_STATUS ORVEX_API erase_last_ndef_record(uint8_t message_nr);
 VEL_STATUS ORVEX_API erase_last_ndef_recordM(VEL_HANDLE hnd, uint8_t message_nr);
 VEL_STATUS ORVEX_API erase_all_ndef_records(uint8_t message_nr);

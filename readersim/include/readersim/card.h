@@ -2,7 +2,9 @@
 // carries from one reader to the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,11 @@ struct Card {
   // Further state that travels with the card (access-control records, value-block flags, ...)
   // goes here as members of its own type, added by the family that owns it.
   AccessRecords access;
+
+  // A fault for tests of a card pulled away in the middle of a write: this many more block (page)
+  // writes reach the memory; then the card has left the field and every command that reaches card
+  // memory finds no card, until the fault is cleared (the card laid on again).
+  std::optional<std::size_t> writes_before_tear;
 };
 
 // Single-size, double-size and triple-size UIDs are the only ones a card can have.

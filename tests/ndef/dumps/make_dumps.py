@@ -136,9 +136,9 @@ def classic(path, sectors, ndef_sectors, other_sectors, data):
         f.write(image)
 
 
-def type2(path, pages, size_byte, area):
-    """A Type 2 tag image: 7-byte UID with its check bytes, no lock bits, the capability container,
-    then the area."""
+def type2(path, pages, size_byte, area, access=0x00):
+    """A Type 2 tag image: 7-byte UID with its check bytes, no lock bits, the capability container
+    (access byte 0x00 read and write, 0x0F read only), then the area."""
     uid = bytes([0x04, 0x6F, 0x21, 0x8A, 0x52, 0x3B, 0x80])
     head = bytearray(16)
     head[0:3] = uid[0:3]
@@ -146,7 +146,7 @@ def type2(path, pages, size_byte, area):
     head[4:8] = uid[3:7]
     head[8] = uid[3] ^ uid[4] ^ uid[5] ^ uid[6]
     head[9] = 0x48
-    head[12:16] = bytes([0xE1, 0x10, size_byte, 0x00])
+    head[12:16] = bytes([0xE1, 0x10, size_byte, access])
     image = bytearray(pages * 4)
     image[:16] = head
     assert len(area) <= size_byte * 8
@@ -186,3 +186,13 @@ type2("type2_144_memory_control.bin", 48, 0x12, laid)
 ntag = message(uri("https://example.com/a/very/long/path/that/goes/on"), mime(b"image/x-test", pattern(280, 9)),
                text("kraj", "sr-Latn"))
 type2("type2_504_lock_control.bin", 135, 0x3F, bytes([0x01, 0x03, 0x88, 0x08, 0x66, 0x00, 0x00]) + tlv(ntag))
+
+# NTAG215- and NTAG216-class tags as they leave the chip maker: the capability container's size
+# byte leaves out the last 8 bytes of the data area (0x3E for 504 bytes, 0x6D for 888), and a phone
+# has written a message to them.
+factory = message(uri("https://example.net/factory"), text("tvornica", "hr"))
+type2("type2_504_factory_cc.bin", 135, 0x3E, tlv(factory))
+type2("type2_888_factory_cc.bin", 231, 0x6D, tlv(message(mime(b"text/plain", pattern(600, 4)))))
+
+# Type 2 tag of 48 bytes whose capability container grants reading only (byte 3 0x0F).
+type2("type2_48_read_only.bin", 16, 0x06, tlv(message(uri("https://example.org/ro"))), access=0x0F)
