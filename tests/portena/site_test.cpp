@@ -248,18 +248,18 @@ class SiteTest : public QObject {
     TfrmAccessRights &w = desk.window();
 
     w.rights.cboRoom->setCurrentText(QStringLiteral("14"));
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     QCOMPARE(desk.commands().front(), uint8_t{0x2C});  // the card is identified first
     desk.device.reader()->remove_card();
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     desk.device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
-    w.rights.btnSetRights->click();
-    w.preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w.rights.btnSetRights));
+    QVERIFY(operate(w.preview.btnLoadDataFromCard));
     w.preview.stgPreview->setCurrentCell(3, 1);
     desk.g.boxes.answers = {Answer::Yes, Answer::Yes};
-    w.preview.btnEraseRights->click();
-    w.preview.btnEraseAllRights->click();
-    w.validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w.preview.btnEraseRights));
+    QVERIFY(operate(w.preview.btnEraseAllRights));
+    QVERIFY(operate(w.validity.btnSetDateAndTimes));
     QCOMPARE(desk.g.boxes.shown.size(), 2);  // the two questions; nothing about the register
 
     TfrmRegister &log = w.registerWindow();
@@ -403,7 +403,7 @@ class SiteTest : public QObject {
     if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}, {14, 5, 6}});
     Desk desk(settings_for(backend));
     lock_register(backend, desk.work.path("rooms.db"));
-    desk.window().rights.btnSetRights->click();
+    QVERIFY(operate(desk.window().rights.btnSetRights));
     QCOMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja ! - NIJE ZAPISANO U DNEVNIK !"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));
