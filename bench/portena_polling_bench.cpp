@@ -140,6 +140,18 @@ class OperationDriver {
   double longest_ms_ = 0;
 };
 
+// The main window with the simulated reader behind a pseudo-terminal, once its polling has opened it.
+std::unique_ptr<portena::TfrmAccessRights> open_serial_window(SimulatorProcess &sim, portena::ProgramGuard &guard) {
+  qputenv("ORVEX_SERIAL_PORTS", QByteArray::fromStdString(sim.port()));
+  auto window = std::make_unique<portena::TfrmAccessRights>(guard);
+  QElapsedTimer waited;
+  waited.start();
+  while (!window->Connected() && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  if (!window->Connected()) std::fprintf(stderr, "the reader did not open\n");
+  return window;
+}
+
 void report(const char *what, const Lateness &l, const portena::TfrmAccessRights &window) {
   std::printf("%-34s %6d %9.1f %9.1f %9.1f %6d   %s\n", what, l.probes, l.median_ms, l.p99_ms, l.max_ms,
               l.over_100ms, qPrintable(window.statusBar().panelText(0)));
@@ -164,6 +176,14 @@ int main(int argc, char **argv) {
       "<dbpath>r.db</dbpath><tableroom>sobe</tableroom></sqlitedbase></s>");
   settings.close();
   QDir::setCurrent(work.path());
+  // The desk's database, where the register rows of the card operations go.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-make"));
+    db.setDatabaseName(work.filePath("r.db"));
+    db.open();
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 1"));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("bench-make"));
 
   PrintedBoxes boxes;
   portena::ProgramGuard guard(boxes, [](int) {});
@@ -198,13 +218,7 @@ int main(int argc, char **argv) {
     // The in-process reader gives a time-out at once; over a serial line the library waits the
     // whole of it, as it would for a real reader.
     SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--line-timing"});
-    qputenv("ORVEX_SERIAL_PORTS", QByteArray::fromStdString(sim.port()));
-    auto window = std::make_unique<portena::TfrmAccessRights>(guard);
-    QElapsedTimer waited;
-    waited.start();
-    while (!window->Connected() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    if (!window->Connected()) std::fprintf(stderr, "the reader did not open\n");
+    auto window = open_serial_window(sim, guard);
     sim.command("fault silent");
     report("open, then falls silent (serial)", measure(seconds), *window);
     window.reset();
@@ -223,12 +237,7 @@ int main(int argc, char **argv) {
     // Over a serial line every time-out is waited out in full (1.5 s). Half-way through the run the
     // reader falls silent, in the middle of whichever operation is under way.
     SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--line-timing"});
-    qputenv("ORVEX_SERIAL_PORTS", QByteArray::fromStdString(sim.port()));
-    auto window = std::make_unique<portena::TfrmAccessRights>(guard);
-    QElapsedTimer waited;
-    waited.start();
-    while (!window->Connected() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    auto window = open_serial_window(sim, guard);
     {
       OperationDriver driver(*window);
       QTimer::singleShot(seconds * 500, [&] { sim.command("fault silent"); });

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -174,6 +175,23 @@ class CardOperationTest : public QObject {
     QCOMPARE(std::count(sent.begin(), sent.end(), 0x51), 9);
     QCOMPARE(desk->panel3(), QString());
     for (QPushButton *card_button : cardButtons()) QVERIFY(card_button->isEnabled());
+  }
+
+  // The login's reader calls run off the event thread too, as a card operation: its button waits
+  // meanwhile, and no polling step starts.
+  void loginLeavesTheWindowFree() {
+    QPushButton *login = desk->forms->frmLogin.btnLogin;
+    hold(*desk->device.reader(), 0x2C);
+    login->click();
+    QVERIFY(QTest::qWaitFor([] { return gate_reached.load(); }, 5000));
+    QVERIFY(w().FunctionOn());
+    QVERIFY(!login->isEnabled());
+    gate_open = true;
+    QVERIFY(finish_operation(w()));
+    QVERIFY(login->isEnabled());
+    // The card identified, then its block 64 read; the operator card lies elsewhere, so the attempt fails.
+    QCOMPARE(desk->commands().size(), std::size_t{2});
+    QCOMPARE(desk->forms->frmLogin.pnlLoginInfo->text(), QStringLiteral("KARTICA NIJE PROCITANA !"));
   }
 
   // A queued click that starts nothing (the selected row holds no right) gives the window back as it was.

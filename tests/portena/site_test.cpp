@@ -347,6 +347,7 @@ class SiteTest : public QObject {
       QVERIFY(tick(forms.frmAccessRights));  // the tick that opens the reader, run to its end
       QTimer::singleShot(0, &forms.frmLogin, [&] {
         forms.frmLogin.btnLogin->click();
+        QVERIFY(finish_operation(forms.frmAccessRights));
         device.reader()->lay_card(operator_card(0x12, 0x34));
         forms.frmLogin.btnLogin->click();
       });
@@ -381,12 +382,14 @@ class SiteTest : public QObject {
       forms.frmAccessRights.findChild<QTimer *>(QStringLiteral("Timer"))->stop();
       QVERIFY(tick(forms.frmAccessRights));
       forms.frmLogin.btnLogin->click();
+      QVERIFY(finish_operation(forms.frmAccessRights));
       QCOMPARE(forms.frmLogin.pnlLoginInfo->text(), QStringLiteral("LOGOVANJE NIJE USPELO !"));
       QCOMPARE(g.boxes.shown.size(), 1);
       QCOMPARE(g.boxes.shown[0].title, QStringLiteral("Greska !"));
       QVERIFY2(g.boxes.shown[0].text.startsWith(kNotRecorded), qPrintable(g.boxes.shown[0].text));
       unlock_register(backend, work->path("rooms.db"));
       forms.frmLogin.btnLogin->click();
+      QVERIFY(finish_operation(forms.frmAccessRights));
       QCOMPARE(g.boxes.shown.size(), 1);
     }
     ReaderClose();
