@@ -176,14 +176,6 @@ int main(int argc, char **argv) {
       "<dbpath>r.db</dbpath><tableroom>sobe</tableroom></sqlitedbase></s>");
   settings.close();
   QDir::setCurrent(work.path());
-  // The desk's database, where the register rows of the card operations go.
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-make"));
-    db.setDatabaseName(work.filePath("r.db"));
-    db.open();
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 1"));
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("bench-make"));
 
   PrintedBoxes boxes;
   portena::ProgramGuard guard(boxes, [](int) {});
@@ -235,7 +227,8 @@ int main(int argc, char **argv) {
   };
   {
     // Over a serial line every time-out is waited out in full (1.5 s). Half-way through the run the
-    // reader falls silent, in the middle of whichever operation is under way.
+    // reader falls silent, in the middle of whichever operation is under way. The desk has no
+    // register database yet, so its rows are refused at once: this case times the reader alone.
     SimulatorProcess sim(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--line-timing"});
     auto window = open_serial_window(sim, guard);
     {
@@ -248,8 +241,8 @@ int main(int argc, char **argv) {
     qputenv("ORVEX_SERIAL_PORTS", "");
   }
   {
-    // The register rows go to the desk's SQLite database, which another connection holds locked for
-    // the whole run: every row waits for the database's busy time-out.
+    // The register rows go to the desk's SQLite database (made here), which another connection holds
+    // locked for the whole run: every row waits for the database's busy time-out.
     readersim::VirtualReader device;
     device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     auto window = std::make_unique<portena::TfrmAccessRights>(guard);
