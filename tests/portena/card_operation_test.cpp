@@ -194,6 +194,15 @@ class CardOperationTest : public QObject {
     QCOMPARE(desk->forms->frmLogin.pnlLoginInfo->text(), QStringLiteral("KARTICA NIJE PROCITANA !"));
   }
 
+  // The texts these operations bring to panel 3 fit it whole at the window's default size.
+  void newTextsFitPanel3() {
+    auto *panel = w().statusBar().findChild<QLabel *>(w().statusBar().objectName() + QStringLiteral("Panel3"));
+    QVERIFY(panel);
+    for (const QString &text : {kCardBusyText, QStringLiteral("Soba je izmenjena - prava nisu upisana !")})
+      QVERIFY2(panel->fontMetrics().horizontalAdvance(text) + 2 * panel->margin() + 4 <= panel->contentsRect().width(),
+               qPrintable(text));
+  }
+
   // A queued click that starts nothing (the selected row holds no right) gives the window back as it was.
   void queuedClickThatStartsNothing() {
     w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("Obrisana su sva portena"));
