@@ -36,8 +36,15 @@ class LoginTest : public QObject {
     adminCard = QStringLiteral("4660");
     busy = false;
     connected = true;
-    login = std::make_unique<TfrmLogin>(
-        g->guard, [this] { return busy; }, [this] { return connected; }, [this] { return adminCard; });
+    // The attempt's reader calls run at once, on this thread.
+    const auto run_on_reader = [this](CardWork work) {
+      if (busy) return false;
+      ReaderCalls calls;
+      g->guard.guard(work(calls));
+      return true;
+    };
+    login = std::make_unique<TfrmLogin>(g->guard, run_on_reader, [this] { return connected; },
+                                        [this] { return adminCard; });
     QCOMPARE(ReaderOpen(), VEL_OK);
   }
   void cleanup() {

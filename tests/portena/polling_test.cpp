@@ -109,13 +109,16 @@ class PollingTest : public QObject {
   // that falls silent once open holds the step's first call for its time-out (a serial line waits
   // it out; the in-process reader answers a time-out at once). Either way the step runs off the
   // event thread: the window goes on handling events meanwhile, and keeps every call to the reader
-  // out until the step has ended.
+  // out until the step has ended. A card button clicked meanwhile waits for the step's end; it then
+  // finds the reader closed and fails at once, without a command on the line.
   void silentReaderDoesNotHoldTheWindow_data() {
     QTest::addColumn<bool>("open_first");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("silent from the start") << false << QStringList{"NOT CONNECTED", "", "", ""};
+    QTest::newRow("silent from the start")
+        << false << QStringList{"NOT CONNECTED", "", "", "Nisu procitana prava sa kartice !"};
     // The step closes the reader and leaves the panels to the next one.
-    QTest::newRow("falls silent once open") << true << QStringList{"CONNECTED", "CARD ON", "", ""};
+    QTest::newRow("falls silent once open")
+        << true << QStringList{"CONNECTED", "CARD ON", "", "Nisu procitana prava sa kartice !"};
   }
   void silentReaderDoesNotHoldTheWindow() {
     QFETCH(bool, open_first);
@@ -138,6 +141,7 @@ class PollingTest : public QObject {
     window->preview.btnLoadDataFromCard->click();
     window->preview.btnGetDateTimeValidity->click();
     QVERIFY(finish_step(*window));
+    QVERIFY(finish_operation(*window));
     QCOMPARE(panels(), after);
     // Only the step's own commands reached the reader: no right, no period was asked for.
     for (const auto &received : reader.reader()->received())

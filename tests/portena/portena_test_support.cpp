@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "readersim/card_memory.h"
+#include "widgets/panel_status_bar.h"
 
 namespace portena_test {
 
@@ -103,6 +104,13 @@ QStringList Workspace::storedRooms(const QString &table) const {
   return rooms;
 }
 
+void Workspace::changeRooms(const QString &sql) {
+  with_database(path("rooms.db"), [&](QSqlDatabase &db) {
+    QSqlQuery query(db);
+    if (!query.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+  });
+}
+
 bool finish_step(const portena::TfrmAccessRights &window) {
   return QTest::qWaitFor([&] { return !window.ReaderOn(); }, 30000);
 }
@@ -110,6 +118,22 @@ bool finish_step(const portena::TfrmAccessRights &window) {
 bool tick(portena::TfrmAccessRights &window) {
   window.TimerTimer();
   return finish_step(window);
+}
+
+bool finish_operation(const portena::TfrmAccessRights &window) {
+  return QTest::qWaitFor(
+      [&] {
+        return !window.FunctionOn() && !window.ReaderOn() &&
+               window.statusBar().panelText(3) != portena::kCardBusyText;
+      },
+      30000);
+}
+
+bool operate(QAbstractButton *button) {
+  const auto *window = dynamic_cast<const portena::TfrmAccessRights *>(button->window());
+  if (window == nullptr) return false;
+  button->click();
+  return finish_operation(*window);
 }
 
 readersim::Card operator_card(uint8_t high, uint8_t low) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QAbstractButton>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,8 @@ class Workspace {
   // Rooms as stored: "room:first:last" in the database's own order.
   QStringList storedRooms(const QString &table = QStringLiteral("sobe")) const;
   QString path(const QString &name) const { return dir_.filePath(name); }
+  // Runs one statement on the rooms database behind the desk's back, as another desk would.
+  void changeRooms(const QString &sql);
 
  private:
   QTemporaryDir dir_;
@@ -82,6 +85,12 @@ readersim::Card operator_card(uint8_t high, uint8_t low);
 bool finish_step(const portena::TfrmAccessRights &window);
 // One timer tick run to its end.
 bool tick(portena::TfrmAccessRights &window);
+// Clicks a card button of the main window and waits, handling events, until the operation it
+// started (at once, or when the polling step under way ended) has shown its outcome. Returns
+// whether it did within 30 s.
+bool operate(QAbstractButton *button);
+// Waits likewise for the card operation under way.
+bool finish_operation(const portena::TfrmAccessRights &window);
 
 }  // namespace portena_test
 

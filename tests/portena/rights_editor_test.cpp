@@ -54,7 +54,7 @@ class RightsEditorTest : public QObject {
     w().rights.cboRoom->setCurrentText(QStringLiteral("12"));
     QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("1"));
     set_window(w(), QStringLiteral("3"), 8, 0, 16, 30, 5);
-    w().rights.btnSetRights->click();
+    QVERIFY(operate(w().rights.btnSetRights));
 
     QCOMPARE(desk->card().rights[2],
              (std::array<uint8_t, 9>{0x10, 0x00, 0x13, 0x00, 0xE0, 0x01, 0xDE, 0x03, 0x1F}));
@@ -62,7 +62,7 @@ class RightsEditorTest : public QObject {
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}}));
     QVERIFY(!w().FunctionOn());
 
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     const QString m(kMarker);
     // PS start hour, KS end hour, PM start minute, KM end minute.
     QCOMPARE(desk->row(3), (QStringList{"1", "4", "8", "16", "0", "30", m, m, m, m, m, "", ""}));
@@ -73,7 +73,7 @@ class RightsEditorTest : public QObject {
     w().btnPreviewEraseClick();
     w().preview.stgPreview->setCurrentCell(3, 2);
     QCOMPARE(w().SelectedRow(), uint8_t{3});
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QCOMPARE(editor(w()), (QStringList{"3", "1", "4", "08", "00", "16", "30", "xxxxx--"}));
     QVERIFY(w().rights.pnlSetRights->isVisible());
     // The room selector is left alone.
@@ -86,25 +86,25 @@ class RightsEditorTest : public QObject {
     readersim::AccessRecords records = desk->card();
     records.rights[1] = {0x03, 0x00, 0x00, 0x00, 0x9F, 0x05, 0x00, 0x00, 0x41};  // 3, 0, 23:59, 00:00
     desk->setCard(records);
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     w().preview.stgPreview->setCurrentCell(2, 1);
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QCOMPARE(editor(w()), (QStringList{"2", "-12", "-15", "23", "59", "00", "00", "x-----x"}));
-    w().rights.btnSetRights->click();
+    QVERIFY(operate(w().rights.btnSetRights));
     QCOMPARE(desk->card().rights[1], records.rights[1]);
 
     w().preview.stgPreview->setCurrentCell(1, 1);
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QCOMPARE(editor(w()), (QStringList{"1", "", "", "", "", "", "", "-------"}));
   }
 
   // A right that cannot be read into the editor says so; the editor keeps what it held.
   void editWithoutCard() {
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     w().preview.stgPreview->setCurrentCell(1, 1);
     const QStringList before = editor(w());
     desk->device.reader()->remove_card();
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QCOMPARE(desk->panel3(), QStringLiteral("Pravo nije procitano sa kartice !"));
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
     QCOMPARE(editor(w()).mid(1), before.mid(1));
@@ -150,7 +150,7 @@ class RightsEditorTest : public QObject {
     w().rights.txtSetFirstReader->setText(first);
     w().rights.txtSetLastReader->setText(last);
     w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("before"));
-    w().rights.btnSetRights->click();
+    QVERIFY(operate(w().rights.btnSetRights));
     QVERIFY(!w().FunctionOn());
     if (!onCard.isEmpty()) {
       const auto right3 = desk->card().rights[2];
@@ -172,14 +172,75 @@ class RightsEditorTest : public QObject {
   void writeRefusedWithoutCard() {
     w().rights.cboRoom->setCurrentText(QStringLiteral("14"));
     desk->device.reader()->remove_card();
-    w().rights.btnSetRights->click();
+    QVERIFY(operate(w().rights.btnSetRights));
     QCOMPARE(desk->panel3(), QStringLiteral("Nisu upisana prava vazenja !"));
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
     QVERIFY(!w().FunctionOn());
   }
 
-  // While a polling step or another card operation runs, every card operation does nothing at all
-  // and leaves the flags as they are; reading the period ignores a card operation.
+  // Another desk gave room 12 other readers after this desk showed it: nothing is written, the
+  // fields show the room as it is now and panel 3 says why; the next click writes the new range.
+  void roomChangedByAnotherDesk() {
+    w().rights.cboRoom->setCurrentText(QStringLiteral("12"));
+    set_window(w(), QStringLiteral("3"), 8, 0, 16, 30, 5);
+    const readersim::AccessRecords before = desk->card();
+    desk->work.changeRooms(QStringLiteral("UPDATE sobe SET PrviCitac = 70, ZadnjiCitac = 75 WHERE BrojSobe = 12"));
+    QVERIFY(operate(w().rights.btnSetRights));
+    QVERIFY(desk->commands().empty());
+    QCOMPARE(desk->card().rights, before.rights);
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("70"));
+    QCOMPARE(w().rights.txtSetLastReader->text(), QStringLiteral("75"));
+    QCOMPARE(desk->panel3(), QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
+
+    QVERIFY(operate(w().rights.btnSetRights));
+    QCOMPARE(desk->panel3(), QStringLiteral("Upisana su prava vazenja !"));
+    QCOMPARE(desk->card().rights[2][0], uint8_t{85});
+
+    // A room deleted meanwhile leaves the selector; the lowest room is shown with its readers.
+    desk->work.changeRooms(QStringLiteral("DELETE FROM sobe WHERE BrojSobe = 12"));
+    QVERIFY(operate(w().rights.btnSetRights));
+    QCOMPARE(desk->panel3(), QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
+    QCOMPARE(w().rights.cboRoom->currentText(), QStringLiteral("14"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("5"));
+    QCOMPARE(desk->card().rights[2][0], uint8_t{85});
+  }
+
+  // A range loaded from a card's right (EDIT) is the card's own: it is written without a look at
+  // the room the selector still shows.
+  void editedRangeIsNotTheRooms() {
+    readersim::AccessRecords records = desk->card();
+    records.rights[1] = right_bytes(100, 110, 480, 990, 0x1F);
+    desk->setCard(records);
+    w().rights.cboRoom->setCurrentText(QStringLiteral("12"));
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
+    w().preview.stgPreview->setCurrentCell(2, 1);
+    QVERIFY(operate(w().preview.btnEditRights));
+    desk->work.changeRooms(QStringLiteral("UPDATE sobe SET PrviCitac = 70 WHERE BrojSobe = 12"));
+    QVERIFY(operate(w().rights.btnSetRights));
+    QCOMPARE(desk->panel3(), QStringLiteral("Upisana su prava vazenja !"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("85"));
+  }
+
+  // The rooms cannot be read again (the table is gone): the selector is empty, and so are the
+  // reader fields, so that no range of the room shown before can be written under no room.
+  void emptyRoomSelectorLeavesNoRange() {
+    w().rights.cboRoom->setCurrentText(QStringLiteral("12"));
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("1"));
+    desk->work.changeRooms(QStringLiteral("ALTER TABLE sobe RENAME TO sobe_old"));
+    desk->g.guard.guard([&] { w().RoomReload(); });
+    QCOMPARE(desk->g.boxes.shown.size(), 1);  // the database's error
+    QCOMPARE(w().rights.cboRoom->currentIndex(), -1);
+    QVERIFY(w().rights.txtSetFirstReader->text().isEmpty());
+    QVERIFY(w().rights.txtSetLastReader->text().isEmpty());
+    set_window(w(), QStringLiteral("3"), 8, 0, 16, 30, 5);
+    QVERIFY(operate(w().rights.btnSetRights));
+    QCOMPARE(desk->g.boxes.shown.last().title, QStringLiteral("GRESKA !"));
+    QVERIFY(desk->commands().empty());
+  }
+
+  // While another card operation runs, every card operation, reading the period included, does
+  // nothing at all and leaves the flags as they are. While a polling step runs, the first click
+  // waits for the step's end with every card button disabled, and nothing reaches the reader yet.
   void busyFlagRule_data() {
     QTest::addColumn<bool>("pollingStep");
     QTest::newRow("card operation running") << false;
@@ -190,36 +251,27 @@ class RightsEditorTest : public QObject {
     readersim::AccessRecords records = desk->card();
     records.validity = {15, 1, 1, 8, 0, 15, 12, 31, 17, 30};
     desk->setCard(records);
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     const QStringList before = editor(w());
     desk->device.reader()->clear_received();
     pollingStep ? w().SetReaderOn(true) : w().SetFunctionOn(true);
     desk->g.boxes.answers = {Answer::Yes, Answer::Yes};
     for (QPushButton *button :
          {w().rights.btnSetRights, w().preview.btnLoadDataFromCard, w().preview.btnEraseRights,
-          w().preview.btnEraseAllRights, w().validity.btnSetDateAndTimes}) {
+          w().preview.btnEraseAllRights, w().validity.btnSetDateAndTimes, w().preview.btnGetDateTimeValidity}) {
       button->click();
+      QCOMPARE(button->isEnabled(), !pollingStep);
     }
     w().btnPreviewEraseClick();
     w().preview.btnEditRights->click();
-    // "EDIT" still brings the editor to the front.
-    QVERIFY(w().rights.pnlSetRights->isVisible());
+    // "EDIT" still brings the editor to the front when it may be clicked.
+    QCOMPARE(w().rights.pnlSetRights->isVisible(), !pollingStep);
     QVERIFY(desk->commands().empty());
     QVERIFY(desk->g.boxes.shown.isEmpty());
     QCOMPARE(editor(w()), before);
     QCOMPARE(w().FunctionOn(), !pollingStep);
     QCOMPARE(w().ReaderOn(), pollingStep);
-
-    // Reading the period waits only for a polling step, which may be opening the reader on a
-    // thread of its own.
-    w().preview.btnGetDateTimeValidity->click();
-    if (pollingStep) {
-      QVERIFY(desk->commands().empty());
-      return;
-    }
-    // The card identified, the read, then the light.
-    QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x53, 0x26}));
-    QCOMPARE(desk->panel3(), QStringLiteral("Procitan je period vazenja !"));
+    if (pollingStep) QCOMPARE(desk->panel3(), kCardBusyText);
   }
 };
 

@@ -39,7 +39,7 @@ class RightsPreviewTest : public QObject {
       written.rights[r - 1] = right_bytes(r + 15, r + 16, 420, 900, static_cast<uint8_t>(1 << (r % 7)));
     desk->setCard(written);
     w().btnPreviewEraseClick();
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     desk->device.reader()->clear_received();
   }
   void cleanup() { desk.reset(); }
@@ -76,7 +76,7 @@ class RightsPreviewTest : public QObject {
   // A read that reached no card says so: its empty rows are not a card without rights.
   void readWithoutCard() {
     desk->device.reader()->remove_card();
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     for (int r = 1; r <= 9; ++r) QCOMPARE(desk->row(r), kEmptyRow);
     QCOMPARE(desk->panel3(), QStringLiteral("Nisu procitana prava sa kartice !"));
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{2, 0}}));
@@ -84,13 +84,13 @@ class RightsPreviewTest : public QObject {
     // "EDIT" on a row that was not read does nothing.
     w().preview.stgPreview->setCurrentCell(3, 1);
     desk->device.reader()->clear_received();
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QVERIFY(desk->commands().empty());
 
     // The next read that reaches the card clears the failure text.
     desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     desk->setCard(written);
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     QCOMPARE(desk->row(2).first(), QStringLiteral("2"));
     QCOMPARE(desk->panel3(), QString());
   }
@@ -101,12 +101,12 @@ class RightsPreviewTest : public QObject {
     readersim::AccessRecords records = written;
     records.rights[3] = readersim::AccessRecords::erased_rights()[0];
     desk->setCard(records);
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     QCOMPARE(desk->row(4), kEmptyRow);
     QCOMPARE(desk->row(5).first(), QStringLiteral("5"));
     QCOMPARE(desk->panel3(), QString());
     w().preview.stgPreview->setCurrentCell(4, 1);
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEditRights));
     QCOMPARE(w().rights.cboSetRightsNr->currentText(), QStringLiteral("4"));
     QCOMPARE(w().rights.txtSetFirstReader->text(), QString());
     QCOMPARE(w().rights.txtSetLastReader->text(), QString());
@@ -117,7 +117,7 @@ class RightsPreviewTest : public QObject {
     QCOMPARE(desk->card(), records);
     // Nothing to erase there: no question.
     w().btnPreviewEraseClick();
-    w().preview.btnEraseRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
     QVERIFY(desk->g.boxes.shown.isEmpty());
   }
 
@@ -128,8 +128,8 @@ class RightsPreviewTest : public QObject {
     readersim::AccessRecords records = written;
     records.validity = {15, 1, 1, 8, 0, 15, 12, 31, 17, 30};
     desk->setCard(records);
-    w().preview.btnLoadDataFromCard->click();
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     const QStringList period{w().preview.txtGetStartDate->text(), w().preview.txtGetEndTime->text()};
     QVERIFY(!period[0].isEmpty());
     QVERIFY(tick(w()));
@@ -150,19 +150,19 @@ class RightsPreviewTest : public QObject {
     desk->device.reader()->lay_card(operator_card(0x12, 0x34));
     w().preview.stgPreview->setCurrentCell(2, 1);
     desk->device.reader()->clear_received();
-    w().preview.btnEraseRights->click();
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
+    QVERIFY(operate(w().preview.btnEditRights));
     QVERIFY(desk->commands().empty());
     QVERIFY2(desk->g.boxes.shown.isEmpty(), qPrintable(desk->g.boxes.shown.value(0).text));
 
     // Another card, of another type, laid on between two steps.
     QVERIFY(tick(w()));
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     QCOMPARE(desk->row(1).first(), QString());  // the operator card holds no rights
     desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     desk->setCard(written);
     QVERIFY(tick(w()));
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     QCOMPARE(desk->row(1).first(), QStringLiteral("1"));
     desk->device.reader()->lay_card(operator_card(0x12, 0x34));
     QVERIFY(tick(w()));
@@ -177,8 +177,8 @@ class RightsPreviewTest : public QObject {
     records.validity = {15, 1, 1, 8, 0, 15, 12, 31, 17, 30};
     desk->setCard(records);
     QVERIFY(tick(w()));
-    w().preview.btnLoadDataFromCard->click();
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     QVERIFY(!w().preview.txtGetStartDate->text().isEmpty());
     desk->device.reader()->clear_received();
     QVERIFY(tick(w()));
@@ -200,17 +200,17 @@ class RightsPreviewTest : public QObject {
     // Nothing is left to erase or load, and the idle desk's step is back to its two commands.
     w().preview.stgPreview->setCurrentCell(2, 1);
     desk->device.reader()->clear_received();
-    w().preview.btnEraseRights->click();
-    w().preview.btnEditRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
+    QVERIFY(operate(w().preview.btnEditRights));
     QVERIFY(desk->g.boxes.shown.isEmpty());
     QVERIFY(tick(w()));
     QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x10, 0x3C}));
 
     // The period read from one card never stands beside the rights read from another.
-    w().preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w().preview.btnLoadDataFromCard));
     desk->device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
     desk->setCard(records);
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     QCOMPARE(desk->row(2), kEmptyRow);
     QVERIFY(!w().preview.txtGetStartDate->text().isEmpty());
   }
@@ -218,7 +218,7 @@ class RightsPreviewTest : public QObject {
   void eraseOne() {
     w().preview.stgPreview->setCurrentCell(2, 3);
     desk->g.boxes.answers = {Answer::No};
-    w().preview.btnEraseRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
     QCOMPARE(desk->g.boxes.shown.size(), 1);
     const MessageBox &question = desk->g.boxes.shown[0];
     QCOMPARE(question.title, QStringLiteral("Brisanje jednog prava"));
@@ -229,7 +229,7 @@ class RightsPreviewTest : public QObject {
     QCOMPARE(desk->card(), written);
 
     desk->g.boxes.answers = {Answer::Yes};
-    w().preview.btnEraseRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
     QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x50}));  // the card identified for the register
     QCOMPARE(desk->card().rights[1], readersim::AccessRecords::erased_rights()[0]);
     QCOMPARE(desk->card().rights[2], written.rights[2]);
@@ -247,7 +247,7 @@ class RightsPreviewTest : public QObject {
 
     // The row is empty now: no question, nothing sent.
     desk->device.reader()->clear_received();
-    w().preview.btnEraseRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
     QCOMPARE(desk->g.boxes.shown.size(), 2);
     QVERIFY(desk->commands().empty());
   }
@@ -258,7 +258,7 @@ class RightsPreviewTest : public QObject {
     const QString first = w().rights.txtSetFirstReader->text();
     desk->device.reader()->remove_card();
     desk->g.boxes.answers = {Answer::Yes};
-    w().preview.btnEraseRights->click();
+    QVERIFY(operate(w().preview.btnEraseRights));
     QCOMPARE(desk->row(5).first(), QStringLiteral("5"));
     QCOMPARE(w().rights.txtSetFirstReader->text(), first);
     QVERIFY(!first.isEmpty());
@@ -268,11 +268,11 @@ class RightsPreviewTest : public QObject {
 
   void eraseAll() {
     desk->g.boxes.answers = {Answer::No};
-    w().preview.btnEraseAllRights->click();
+    QVERIFY(operate(w().preview.btnEraseAllRights));
     QVERIFY(desk->commands().empty());
 
     desk->g.boxes.answers = {Answer::Yes};
-    w().preview.btnEraseAllRights->click();
+    QVERIFY(operate(w().preview.btnEraseAllRights));
     QCOMPARE(desk->g.boxes.shown.size(), 2);
     const MessageBox &question = desk->g.boxes.shown[1];
     QCOMPARE(question.title, QStringLiteral("Brisanje svih prava "));
@@ -291,7 +291,7 @@ class RightsPreviewTest : public QObject {
   void eraseAllStopsAtTheFirstFailure() {
     desk->device.reader()->commands().add(0x50, card_gone_at_right_4);
     desk->g.boxes.answers = {Answer::Yes};
-    w().preview.btnEraseAllRights->click();
+    QVERIFY(operate(w().preview.btnEraseAllRights));
     QCOMPARE(desk->g.boxes.shown.size(), 2);
     const MessageBox &error = desk->g.boxes.shown[1];
     QCOMPARE(error.title, QStringLiteral("Brisanje svih prava"));
@@ -323,7 +323,7 @@ class RightsPreviewTest : public QObject {
     desk->setCard(written);
     w().preview.stgPreview->setCurrentCell(2, 1);
     desk->g.boxes.answers = {Answer::Yes};
-    (all ? w().preview.btnEraseAllRights : w().preview.btnEraseRights)->click();
+    QVERIFY(operate(all ? w().preview.btnEraseAllRights : w().preview.btnEraseRights));
     QCOMPARE(desk->card().rights, written.rights);
     QCOMPARE(desk->commands(), (std::vector<uint8_t>{0x2C, 0x26}));  // the card's UID, then the light
     QCOMPARE(desk->panel3(),
@@ -337,7 +337,7 @@ class RightsPreviewTest : public QObject {
     w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("Obrisana su sva portena"));
     desk->device.reader()->remove_card();
     desk->g.boxes.answers = {Answer::Yes};
-    w().preview.btnEraseAllRights->click();
+    QVERIFY(operate(w().preview.btnEraseAllRights));
     QCOMPARE(desk->g.boxes.shown.size(), 2);
     QCOMPARE(desk->panel3(), QStringLiteral("Nisu obrisana sva portena !"));
   }

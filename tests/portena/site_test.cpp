@@ -248,18 +248,18 @@ class SiteTest : public QObject {
     TfrmAccessRights &w = desk.window();
 
     w.rights.cboRoom->setCurrentText(QStringLiteral("14"));
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     QCOMPARE(desk.commands().front(), uint8_t{0x2C});  // the card is identified first
     desk.device.reader()->remove_card();
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     desk.device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
-    w.rights.btnSetRights->click();
-    w.preview.btnLoadDataFromCard->click();
+    QVERIFY(operate(w.rights.btnSetRights));
+    QVERIFY(operate(w.preview.btnLoadDataFromCard));
     w.preview.stgPreview->setCurrentCell(3, 1);
     desk.g.boxes.answers = {Answer::Yes, Answer::Yes};
-    w.preview.btnEraseRights->click();
-    w.preview.btnEraseAllRights->click();
-    w.validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w.preview.btnEraseRights));
+    QVERIFY(operate(w.preview.btnEraseAllRights));
+    QVERIFY(operate(w.validity.btnSetDateAndTimes));
     QCOMPARE(desk.g.boxes.shown.size(), 2);  // the two questions; nothing about the register
 
     TfrmRegister &log = w.registerWindow();
@@ -347,6 +347,7 @@ class SiteTest : public QObject {
       QVERIFY(tick(forms.frmAccessRights));  // the tick that opens the reader, run to its end
       QTimer::singleShot(0, &forms.frmLogin, [&] {
         forms.frmLogin.btnLogin->click();
+        QVERIFY(finish_operation(forms.frmAccessRights));
         device.reader()->lay_card(operator_card(0x12, 0x34));
         forms.frmLogin.btnLogin->click();
       });
@@ -381,12 +382,14 @@ class SiteTest : public QObject {
       forms.frmAccessRights.findChild<QTimer *>(QStringLiteral("Timer"))->stop();
       QVERIFY(tick(forms.frmAccessRights));
       forms.frmLogin.btnLogin->click();
+      QVERIFY(finish_operation(forms.frmAccessRights));
       QCOMPARE(forms.frmLogin.pnlLoginInfo->text(), QStringLiteral("LOGOVANJE NIJE USPELO !"));
       QCOMPARE(g.boxes.shown.size(), 1);
       QCOMPARE(g.boxes.shown[0].title, QStringLiteral("Greska !"));
       QVERIFY2(g.boxes.shown[0].text.startsWith(kNotRecorded), qPrintable(g.boxes.shown[0].text));
       unlock_register(backend, work->path("rooms.db"));
       forms.frmLogin.btnLogin->click();
+      QVERIFY(finish_operation(forms.frmAccessRights));
       QCOMPARE(g.boxes.shown.size(), 1);
     }
     ReaderClose();
@@ -403,7 +406,7 @@ class SiteTest : public QObject {
     if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}, {14, 5, 6}});
     Desk desk(settings_for(backend));
     lock_register(backend, desk.work.path("rooms.db"));
-    desk.window().rights.btnSetRights->click();
+    QVERIFY(operate(desk.window().rights.btnSetRights));
     QCOMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja ! - NIJE ZAPISANO U DNEVNIK !"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));

@@ -107,13 +107,13 @@ class ValidityEditorTest : public QObject {
 
   void writeAndReadBack() {
     set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
-    w().validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
     QCOMPARE(desk->card().validity, (Validity{15, 1, 1, 8, 0, 15, 12, 31, 17, 30}));
     QCOMPARE(desk->panel3(), QStringLiteral("Upisana su vremena vazenja !"));
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}}));
     QVERIFY(!w().FunctionOn());
 
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     QCOMPARE(w().preview.txtGetStartDate->text().split(date_separator()), (QStringList{"01", "01", "2015"}));
     QCOMPARE(w().preview.txtGetEndDate->text().split(date_separator()), (QStringList{"31", "12", "2015"}));
     QCOMPARE(w().preview.txtGetStartTime->text().split(time_separator()), (QStringList{"08", "00", "00"}));
@@ -138,7 +138,7 @@ class ValidityEditorTest : public QObject {
     QFETCH(QDate, end);
     QFETCH(Validity, onCard);
     set_period(w(), begin, 17, 30, end, 8, 0);
-    w().validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
     QCOMPARE(desk->card().validity, onCard);
     QVERIFY(desk->g.boxes.shown.isEmpty());
   }
@@ -160,7 +160,7 @@ class ValidityEditorTest : public QObject {
     QFETCH(QDate, end);
     set_period(w(), begin, 8, 0, end, 9, 0);
     QCOMPARE(begin == QDate(100, 1, 1), w().validity.SetStartDate->text() == QStringLiteral("NULL"));
-    w().validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
     QCOMPARE(desk->g.boxes.shown.size(), 1);
     QCOMPARE(desk->g.boxes.shown[0].title, QStringLiteral("GRESKA !"));
     QCOMPARE(desk->g.boxes.shown[0].text, QStringLiteral("Morate uneti ispravne vrednosti za datum polja !"));
@@ -172,13 +172,13 @@ class ValidityEditorTest : public QObject {
 
   void refusedWithoutCard() {
     set_period(w(), QDate(2015, 1, 1), 8, 0, QDate(2015, 12, 31), 17, 30);
-    w().validity.btnSetDateAndTimes->click();
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     const QStringList before = shown();
     desk->device.reader()->remove_card();
-    w().validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
     QCOMPARE(desk->panel3(), QStringLiteral("Nisu upisana vremena vazenja !"));
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     QCOMPARE(desk->panel3(), QStringLiteral("Period vazenja nije procitan !"));
     QCOMPARE(shown(), before);
     QCOMPARE(desk->signals(), (std::vector<readersim::Signal>{{4, 0}, {4, 0}, {2, 0}, {2, 0}}));
@@ -199,7 +199,7 @@ class ValidityEditorTest : public QObject {
     records.validity = onCard;
     desk->setCard(records);
     w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("before"));
-    w().preview.btnGetDateTimeValidity->click();
+    QVERIFY(operate(w().preview.btnGetDateTimeValidity));
     QCOMPARE(desk->g.boxes.shown.size(), 1);
     QVERIFY(desk->g.boxes.shown[0].buttons == MessageBox::Buttons::ContinueOrEnd);
     QCOMPARE(shown(), QStringList(4, QString()));

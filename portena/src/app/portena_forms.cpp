@@ -5,7 +5,14 @@ namespace portena {
 PortenaForms::PortenaForms(ProgramGuard &guard)
     : frmAccessRights(guard),
       frmLogin(
-          guard, [this] { return frmAccessRights.ReaderOn(); },
+          guard,
+          [this](CardWork work) {
+            // The attempt's reader calls are a card operation: never beside a polling step.
+            CardOperation operation(frmAccessRights);
+            if (!operation.started()) return false;
+            operation.run(std::move(work));
+            return true;
+          },
           [this] { return frmAccessRights.Connected(); },
           [this] { return frmAccessRights.settings().AdminCard; }),
       frmRoomPreview(guard, DataModule1, [this] {

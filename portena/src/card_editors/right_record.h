@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "orvex/orvex.h"
+
 namespace portena {
 
 // Cards written by this program hold every reader number 15 higher than the rooms table.
@@ -35,5 +37,11 @@ struct RightRecord {
            end_hour == 68 && end_minute == 15;
   }
 };
+
+// Reads right `number` from the card on the reader.
+inline VEL_STATUS read_right(uint8_t number, RightRecord &right) {
+  return tam_get_right_record(number, &right.first_reader, &right.last_reader, &right.start_hour,
+                              &right.start_minute, &right.end_hour, &right.end_minute, right.days.data());
+}
 
 }  // namespace portena

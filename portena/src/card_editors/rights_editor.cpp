@@ -43,7 +43,7 @@ void select_value(QComboBox *list, int value) {
 }  // namespace
 
 void TfrmAccessRights::btnSetRightsClick() {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started()) return;
 
   const std::optional<int> number = field_value(rights.cboSetRightsNr->currentText());
@@ -59,18 +59,31 @@ void TfrmAccessRights::btnSetRightsClick() {
                               MessageBox::Icon::Error, MessageBox::Buttons::Ok});
     return;
   }
+  // A room's range shown here may be stale: another desk may have given the room other readers.
+  if (RoomChangedElsewhere()) return;
 
   std::array<uint8_t, 7> days{};
   for (std::size_t day = 0; day < days.size(); ++day)
     days[day] = rights.chkWeekDays[day]->isChecked() ? 1 : 0;
 
-  const RegisterEntry entry(*this, write_right_row(*this, *number, days));
-  FnStatus =
-      tam_set_right_record(static_cast<uint8_t>(*number), *first, *last, static_cast<uint8_t>(*start_hour),
-                           static_cast<uint8_t>(*start_minute), static_cast<uint8_t>(*end_hour),
-                           static_cast<uint8_t>(*end_minute), days.data());
-  ShowOutcome(FnStatus == VEL_OK, QStringLiteral("Upisana su prava vazenja !"),
-              QStringLiteral("Nisu upisana prava vazenja !"));
+  RegisterRow row = write_right_row(*this, *number, days);
+  const auto byte = [](int value) { return static_cast<uint8_t>(value); };
+  operation.run([this, row = std::move(row), number = byte(*number), first = *first, last = *last,
+                 start_hour = byte(*start_hour), start_minute = byte(*start_minute), end_hour = byte(*end_hour),
+                 end_minute = byte(*end_minute), days](ReaderCalls &calls) mutable -> CardOutcome {
+    const CardIdentity card = calls.identify();
+    const VEL_STATUS status = calls([&] {
+      return tam_set_right_record(number, first, last, start_hour, start_minute, end_hour, end_minute,
+                                  days.data());
+    });
+    calls.signal(status == VEL_OK);
+    return [this, row = std::move(row), card, status] {
+      const RegisterEntry entry(*this, row, card);
+      FnStatus = status;
+      ShowOutcome(status == VEL_OK, QStringLiteral("Upisana su prava vazenja !"),
+                  QStringLiteral("Nisu upisana prava vazenja !"));
+    };
+  });
 }
 
 // A row read from the card loads into the editor; an erased right loads as an empty editor for
@@ -82,35 +95,39 @@ void TfrmAccessRights::btnEditRightsClick() {
 }
 
 void TfrmAccessRights::GetRightRecord(uint8_t number) {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started()) return;
 
-  const auto select_number = [&] {
+  const auto select_number = [this, number] {
     rights.cboSetRightsNr->setCurrentIndex(rights.cboSetRightsNr->findText(QString::number(number)));
   };
   select_number();
-  RightRecord right;
-  FnStatus = tam_get_right_record(number, &right.first_reader, &right.last_reader, &right.start_hour,
-                                  &right.start_minute, &right.end_hour, &right.end_minute, right.days.data());
-  if (FnStatus != VEL_OK) {
-    ShowOutcome(false, QString(), QStringLiteral("Pravo nije procitano sa kartice !"));
-    return;
-  }
-  SetStatusBarValue(*stbStatBar, 3, QString());
-  if (right.erased()) {
-    ClearAllSetEdit();
-    select_number();
-    return;
-  }
-
-  rights.txtSetFirstReader->setText(QString::number(shown_reader(right.first_reader)));
-  rights.txtSetLastReader->setText(QString::number(shown_reader(right.last_reader)));
-  select_value(rights.cboSetStartHour, right.start_hour);
-  select_value(rights.cboSetStartMinute, right.start_minute);
-  select_value(rights.cboSetEndHour, right.end_hour);
-  select_value(rights.cboSetEndMinute, right.end_minute);
-  for (std::size_t day = 0; day < right.days.size(); ++day)
-    rights.chkWeekDays[day]->setChecked(right.days[day] == 1);
+  operation.run([this, number, select_number](ReaderCalls &calls) -> CardOutcome {
+    RightRecord right;
+    const VEL_STATUS status = calls([&] { return read_right(number, right); });
+    if (status != VEL_OK) calls.signal(false);
+    return [this, right, status, select_number] {
+      FnStatus = status;
+      if (status != VEL_OK) {
+        ShowOutcome(false, QString(), QStringLiteral("Pravo nije procitano sa kartice !"));
+        return;
+      }
+      SetStatusBarValue(*stbStatBar, 3, QString());
+      if (right.erased()) {
+        ClearAllSetEdit();
+        select_number();
+        return;
+      }
+      rights.txtSetFirstReader->setText(QString::number(shown_reader(right.first_reader)));
+      rights.txtSetLastReader->setText(QString::number(shown_reader(right.last_reader)));
+      select_value(rights.cboSetStartHour, right.start_hour);
+      select_value(rights.cboSetStartMinute, right.start_minute);
+      select_value(rights.cboSetEndHour, right.end_hour);
+      select_value(rights.cboSetEndMinute, right.end_minute);
+      for (std::size_t day = 0; day < right.days.size(); ++day)
+        rights.chkWeekDays[day]->setChecked(right.days[day] == 1);
+    };
+  });
 }
 
 void TfrmAccessRights::ClearAllSetEdit() {

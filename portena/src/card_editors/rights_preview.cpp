@@ -2,6 +2,8 @@
 // the selected right or all of them.
 #include <QLineEdit>
 #include <QTableWidget>
+#include <algorithm>
+#include <optional>
 
 #include "main_window/access_rights_window.h"
 #include "card_editors/card_operation.h"
@@ -45,6 +47,13 @@ void show_right(QTableWidget *grid, int row, const RightRecord &right) {
     set_cell(grid, row, column++, allowed == 1 ? QString(QChar(kDayMark)) : QString());
 }
 
+// A card may be swapped while the erase question waits, before a polling step sees it: `card` is
+// known to be another than the one whose data the page shows (`shown`). A card that cannot be
+// identified is left to the erase itself, which then fails on its own.
+bool another_card(const std::optional<QString> &shown, const CardIdentity &card) {
+  return shown && !card.uid.isEmpty() && *shown != card.uid;
+}
+
 }  // namespace
 
 bool TfrmAccessRights::SelectedRowHoldsRight() const {
@@ -56,29 +65,39 @@ void TfrmAccessRights::btnLoadDataFromCardClick() {
 }
 
 void TfrmAccessRights::FillStringGrid() {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started()) return;
-  BeginCardData();
-  bool all_read = true;
-  for (int number = 1; number <= kMaxRights; ++number) {
-    RightRecord right;
-    FnStatus = tam_get_right_record(static_cast<uint8_t>(number), &right.first_reader, &right.last_reader,
-                                    &right.start_hour, &right.start_minute, &right.end_hour,
-                                    &right.end_minute, right.days.data());
-    // A right that could not be read leaves its row empty, so that the grid never shows a right
-    // of an earlier card as this card's.
-    row_read_[number] = FnStatus == VEL_OK;
-    all_read = all_read && row_read_[number];
-    if (row_read_[number])
-      show_right(preview.stgPreview, number, right);
-    else
-      empty_row(preview.stgPreview, number);
-  }
-  // Empty rows of a read that reached no card must not pass for a card without rights.
-  if (all_read)
-    SetStatusBarValue(*stbStatBar, 3, QString());
-  else
-    ShowOutcome(false, QString(), QStringLiteral("Nisu procitana prava sa kartice !"));
+  operation.run([this](ReaderCalls &calls) -> CardOutcome {
+    const QString uid = calls.identify().uid;
+    // Rights that could not be read stay empty (row 0 unused).
+    std::array<std::optional<RightRecord>, kMaxRights + 1> read;
+    VEL_STATUS status = VEL_OK;
+    for (int number = 1; number <= kMaxRights; ++number) {
+      RightRecord right;
+      status = calls([&] { return read_right(static_cast<uint8_t>(number), right); });
+      if (status == VEL_OK) read[number] = right;
+    }
+    const bool all_read = std::all_of(read.begin() + 1, read.end(), [](const auto &right) { return right.has_value(); });
+    if (!all_read) calls.signal(false);
+    return [this, uid, read, status, all_read] {
+      BeginCardData(uid);
+      FnStatus = status;
+      for (int number = 1; number <= kMaxRights; ++number) {
+        // A right that could not be read leaves its row empty, so that the grid never shows a
+        // right of an earlier card as this card's.
+        row_read_[number] = read[number].has_value();
+        if (read[number])
+          show_right(preview.stgPreview, number, *read[number]);
+        else
+          empty_row(preview.stgPreview, number);
+      }
+      // Empty rows of a read that reached no card must not pass for a card without rights.
+      if (all_read)
+        SetStatusBarValue(*stbStatBar, 3, QString());
+      else
+        ShowOutcome(false, QString(), QStringLiteral("Nisu procitana prava sa kartice !"));
+    };
+  });
 }
 
 void TfrmAccessRights::ClearCardData() {
@@ -94,9 +113,8 @@ void TfrmAccessRights::ClearCardData() {
   shown_uid_.reset();
 }
 
-void TfrmAccessRights::BeginCardData() {
-  const QString uid = identify_card().uid;
-  // A card that cannot be identified leaves the page to the next polling step, which checks the
+void TfrmAccessRights::BeginCardData(const QString &uid) {
+  // A card that could not be identified leaves the page to the next polling step, which checks the
   // card in the field against the UID kept.
   if (shown_uid_ && uid.isEmpty()) return;
   // The rights of one card beside the period of another would pass for one card's data.
@@ -104,15 +122,11 @@ void TfrmAccessRights::BeginCardData() {
   shown_uid_ = uid;
 }
 
-// A card may be swapped while the erase question waits, before a polling step sees it: the rights of
-// a card other than the one whose data the page shows are not erased, and the page is cleared. A
-// card that cannot be identified is left to the erase itself, which then fails on its own.
-bool TfrmAccessRights::RefuseAnotherCard(const CardIdentity &card) {
-  if (!shown_uid_ || card.uid.isEmpty() || *shown_uid_ == card.uid) return false;
+// The rights of a card other than the one whose data the page shows are not erased.
+void TfrmAccessRights::RefuseAnotherCard() {
   ClearCardData();
   ShowOutcome(false, QString(),
               QStringLiteral("Prikazana prava nisu sa kartice na citacu - nista nije obrisano"));
-  return true;
 }
 
 // A UID that could not be read matches no card.
@@ -126,7 +140,7 @@ void TfrmAccessRights::stgPreviewSelection(int, int row) {
 }
 
 void TfrmAccessRights::btnEraseRightsClick() {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started() || !SelectedRowHoldsRight()) return;
   const MessageBox question{QStringLiteral("Brisanje jednog prava"),
                             QStringLiteral("Da li zaista zelite da obrisete pravo br: %1 ?\n").arg(RowNr),
@@ -134,22 +148,31 @@ void TfrmAccessRights::btnEraseRightsClick() {
   if (guard_.boxes().ask(this, question) != Answer::Yes) return;
 
   const uint8_t number = RowNr;
-  const CardIdentity card = identify_card();
-  if (RefuseAnotherCard(card)) return;
-  const RegisterEntry entry(*this, erase_right_row(*this, number), card);
-  FnStatus = tam_erase_right_record(number);
-  // A right that is still on the card keeps its row, and the editor keeps its fields.
-  if (FnStatus != VEL_OK) {
-    SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa nije obrisano"));
-    return;
-  }
-  SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa je obrisano"));
-  empty_row(preview.stgPreview, number);
-  ClearAllSetEdit();
+  operation.run(
+      [this, number, row = erase_right_row(*this, number), shown = shown_uid_](ReaderCalls &calls) -> CardOutcome {
+        const CardIdentity card = calls.identify();
+        if (another_card(shown, card)) {
+          calls.signal(false);
+          return [this] { RefuseAnotherCard(); };
+        }
+        const VEL_STATUS status = calls([&] { return tam_erase_right_record(number); });
+        return [this, number, row, card, status] {
+          const RegisterEntry entry(*this, row, card);
+          FnStatus = status;
+          // A right that is still on the card keeps its row, and the editor keeps its fields.
+          if (status != VEL_OK) {
+            SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa nije obrisano"));
+            return;
+          }
+          SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Odabrano pravo pristupa je obrisano"));
+          empty_row(preview.stgPreview, number);
+          ClearAllSetEdit();
+        };
+      });
 }
 
 void TfrmAccessRights::btnEraseAllRightsClick() {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started()) return;
   // A system box that no window owns.
   const MessageBox question{QStringLiteral("Brisanje svih prava "),
@@ -157,22 +180,34 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
                             MessageBox::Icon::Question, MessageBox::Buttons::YesNo};
   if (guard_.boxes().ask(nullptr, question) != Answer::Yes) return;
 
-  const CardIdentity card = identify_card();
-  if (RefuseAnotherCard(card)) return;
-  const RegisterEntry entry(*this, erase_all_row(), card);
-  for (int number = 1; number <= kMaxRights; ++number) {
-    FnStatus = tam_erase_right_record(static_cast<uint8_t>(number));
-    if (FnStatus != VEL_OK) {
-      // The rights from this number on stay on the card and in their rows.
-      guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
-                                   QStringLiteral("Nastala je greska u brisanju portena !"),
-                                   MessageBox::Icon::Error, MessageBox::Buttons::Ok});
-      ShowOutcome(false, QString(), QStringLiteral("Nisu obrisana sva portena !"));
-      return;
+  operation.run([this, shown = shown_uid_](ReaderCalls &calls) -> CardOutcome {
+    const CardIdentity card = calls.identify();
+    if (another_card(shown, card)) {
+      calls.signal(false);
+      return [this] { RefuseAnotherCard(); };
     }
-    empty_row(preview.stgPreview, number);
-  }
-  ShowOutcome(true, QStringLiteral("Obrisana su sva portena"), QString());
+    // The rights from the first that fails on stay on the card and in their rows.
+    int erased = 0;
+    VEL_STATUS status = VEL_OK;
+    while (erased < kMaxRights && status == VEL_OK) {
+      status = calls([&] { return tam_erase_right_record(static_cast<uint8_t>(erased + 1)); });
+      if (status == VEL_OK) ++erased;
+    }
+    calls.signal(status == VEL_OK);
+    return [this, card, erased, status] {
+      const RegisterEntry entry(*this, erase_all_row(), card);
+      FnStatus = status;
+      for (int number = 1; number <= erased; ++number) empty_row(preview.stgPreview, number);
+      if (status != VEL_OK) {
+        guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
+                                     QStringLiteral("Nastala je greska u brisanju portena !"),
+                                     MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+        ShowOutcome(false, QString(), QStringLiteral("Nisu obrisana sva portena !"));
+        return;
+      }
+      ShowOutcome(true, QStringLiteral("Obrisana su sva portena"), QString());
+    };
+  });
 }
 
 }  // namespace portena

@@ -5,9 +5,25 @@
 
 #include "main_window/access_rights_window.h"
 #include "database/data_module.h"
+#include "app/portena_error.h"
 #include "rooms/room_statements.h"
+#include "widgets/panel_status_bar.h"
 
 namespace portena {
+namespace {
+
+// The first and last reader of a room as the rooms table holds them now; empty texts for a room
+// that is not there.
+std::pair<QString, QString> room_readers(TDataModule1 &data, const QString &room) {
+  SqlQuery *lookup = data.myKveri;
+  lookup->Close();
+  lookup->setSQL(room_sql::select_room(data.table()));
+  lookup->setParam(QStringLiteral("condition"), room);
+  lookup->Open();
+  return {lookup->Field(2).toString(), lookup->Field(3).toString()};
+}
+
+}  // namespace
 
 // Reloads the rooms by ascending number. The room shown before stays shown when it still exists;
 // otherwise the lowest room is.
@@ -15,6 +31,18 @@ void TfrmAccessRights::RoomUpdate() {
   QComboBox *selector = rights.cboRoom;
   const QSignalBlocker quiet(selector);
   const QString shown = selector->currentText();
+  // A range left in the fields when the room it belongs to is no longer shown (another room, or
+  // none when the database failed) could be written to a card under no room: it goes, on every path.
+  struct KeepOnlyTheShownRoomsRange {
+    TfrmAccessRights &window;
+    const QString &shown;
+    ~KeepOnlyTheShownRoomsRange() {
+      if (window.rights.cboRoom->currentIndex() >= 0 && window.rights.cboRoom->currentText() == shown) return;
+      window.rights.txtSetFirstReader->clear();
+      window.rights.txtSetLastReader->clear();
+      window.room_range_.reset();
+    }
+  } keep{*this, shown};
   if (selector->model() != data_->dsSobe) {
     selector->setModel(data_->dsSobe);
     selector->setModelColumn(1);
@@ -27,13 +55,16 @@ void TfrmAccessRights::RoomUpdate() {
 }
 
 void TfrmAccessRights::RoomChange() {
-  SqlQuery *lookup = data_->myKveri;
-  lookup->Close();
-  lookup->setSQL(room_sql::select_room(data_->table()));
-  lookup->setParam(QStringLiteral("condition"), rights.cboRoom->currentText());
-  lookup->Open();
-  rights.txtSetFirstReader->setText(lookup->Field(2).toString());
-  rights.txtSetLastReader->setText(lookup->Field(3).toString());
+  // Emptied first, so that a lookup that fails leaves no range of the room shown before.
+  rights.txtSetFirstReader->clear();
+  rights.txtSetLastReader->clear();
+  room_range_.reset();
+  const QString room = rights.cboRoom->currentText();
+  if (room.isEmpty()) return;
+  const auto [first, last] = room_readers(*data_, room);
+  rights.txtSetFirstReader->setText(first);
+  rights.txtSetLastReader->setText(last);
+  room_range_ = RoomRange{room, first, last};
   rights.cboRoom->update();
 }
 
@@ -41,6 +72,29 @@ void TfrmAccessRights::RoomReload() {
   const QString shown = rights.cboRoom->currentText();
   RoomUpdate();
   if (rights.cboRoom->currentText() != shown) RoomChange();
+}
+
+bool TfrmAccessRights::RoomChangedElsewhere() {
+  // Only a range that came from the room shown is looked up again; one loaded from a right on a
+  // card (EDIT) is the card's own.
+  if (!room_range_ || room_range_->room != rights.cboRoom->currentText() ||
+      room_range_->first != rights.txtSetFirstReader->text() ||
+      room_range_->last != rights.txtSetLastReader->text())
+    return false;
+  std::pair<QString, QString> now;
+  try {
+    now = room_readers(*data_, room_range_->room);
+  } catch (const PortenaError &) {
+    // A database that cannot be asked now leaves the range as last read: the desk works on
+    // through an outage, and the register row names the readers written.
+    return false;
+  }
+  if (now.first == room_range_->first && now.second == room_range_->last) return false;
+  // A room deleted meanwhile leaves the selector, and its range the fields.
+  RoomUpdate();
+  RoomChange();
+  SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
+  return true;
 }
 
 void TfrmAccessRights::cboRoomChange() {

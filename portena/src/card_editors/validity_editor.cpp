@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTime>
+#include <array>
 #include <optional>
 
 #include "main_window/access_rights_window.h"
@@ -50,7 +51,7 @@ QString shown_time(const QTime &time) {
 }  // namespace
 
 void TfrmAccessRights::btnSetDateAndTimesClick() {
-  const CardOperation operation(*this);
+  CardOperation operation(*this);
   if (!operation.started()) return;
 
   const std::optional<QDate> begin = card_date(validity.SetStartDate);
@@ -68,42 +69,63 @@ void TfrmAccessRights::btnSetDateAndTimesClick() {
   }
 
   const auto byte = [](int value) { return static_cast<uint8_t>(value); };
-  const RegisterEntry entry(*this, write_validity_row(*this));
-  FnStatus =
-      tam_set_validate_record(byte(begin->year() - kFirstYear), byte(begin->month()), byte(begin->day()),
-                              byte(begin_hour), byte(begin_minute), byte(end->year() - kFirstYear),
-                              byte(end->month()), byte(end->day()), byte(end_hour), byte(end_minute));
-  ShowOutcome(FnStatus == VEL_OK, QStringLiteral("Upisana su vremena vazenja !"),
-              QStringLiteral("Nisu upisana vremena vazenja !"));
+  const std::array<uint8_t, 10> period = {
+      byte(begin->year() - kFirstYear), byte(begin->month()), byte(begin->day()), byte(begin_hour),
+      byte(begin_minute),  byte(end->year() - kFirstYear), byte(end->month()), byte(end->day()),
+      byte(end_hour),      byte(end_minute)};
+  operation.run([this, row = write_validity_row(*this), period](ReaderCalls &calls) -> CardOutcome {
+    const CardIdentity card = calls.identify();
+    const VEL_STATUS status = calls([&] {
+      return tam_set_validate_record(period[0], period[1], period[2], period[3], period[4], period[5],
+                                     period[6], period[7], period[8], period[9]);
+    });
+    calls.signal(status == VEL_OK);
+    return [this, row, card, status] {
+      const RegisterEntry entry(*this, row, card);
+      FnStatus = status;
+      ShowOutcome(status == VEL_OK, QStringLiteral("Upisana su vremena vazenja !"),
+                  QStringLiteral("Nisu upisana vremena vazenja !"));
+    };
+  });
 }
 
 void TfrmAccessRights::btnGetDateTimeValidityClick() {
   GetDateTimeValidity();
 }
 
-// Reading the period takes no busy flag: it changes nothing on the card. It waits only for a
-// polling step, which runs on a thread of its own.
+// Reading the period changes nothing on the card, but it is a call to the reader all the same: it
+// takes the busy flag, so that it never runs beside a polling step or another operation.
 void TfrmAccessRights::GetDateTimeValidity() {
-  if (FReaderOn) return;
-  BeginCardData();
-  uint8_t v[10] = {};
-  FnStatus = tam_get_validate_record(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
-  if (FnStatus != VEL_OK) {
-    ShowOutcome(false, QString(), QStringLiteral("Period vazenja nije procitan !"));
-    return;
-  }
-  const QDate begin_date(kFirstYear + v[0], v[1], v[2]);
-  const QDate end_date(kFirstYear + v[5], v[6], v[7]);
-  const QTime begin_time(v[3], v[4]);
-  const QTime end_time(v[8], v[9]);
-  if (!begin_date.isValid() || !end_date.isValid() || !begin_time.isValid() || !end_time.isValid())
-    throw PortenaError(QStringLiteral("Period vazenja sa kartice nije ispravan datum i vreme"));
-
-  preview.txtGetStartDate->setText(shown_date(begin_date));
-  preview.txtGetEndDate->setText(shown_date(end_date));
-  preview.txtGetStartTime->setText(shown_time(begin_time));
-  preview.txtGetEndTime->setText(shown_time(end_time));
-  ShowOutcome(true, QStringLiteral("Procitan je period vazenja !"), QString());
+  CardOperation operation(*this);
+  if (!operation.started()) return;
+  operation.run([this](ReaderCalls &calls) -> CardOutcome {
+    const QString uid = calls.identify().uid;
+    std::array<uint8_t, 10> v{};
+    const VEL_STATUS status = calls([&] {
+      return tam_get_validate_record(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+    });
+    const QDate begin_date(kFirstYear + v[0], v[1], v[2]);
+    const QDate end_date(kFirstYear + v[5], v[6], v[7]);
+    const QTime begin_time(v[3], v[4]);
+    const QTime end_time(v[8], v[9]);
+    const bool valid = begin_date.isValid() && end_date.isValid() && begin_time.isValid() && end_time.isValid();
+    // Values that form no date and time leave the reader's light alone: the error box tells.
+    if (status != VEL_OK || valid) calls.signal(status == VEL_OK);
+    return [=, this] {
+      BeginCardData(uid);
+      FnStatus = status;
+      if (status != VEL_OK) {
+        ShowOutcome(false, QString(), QStringLiteral("Period vazenja nije procitan !"));
+        return;
+      }
+      if (!valid) throw PortenaError(QStringLiteral("Period vazenja sa kartice nije ispravan datum i vreme"));
+      preview.txtGetStartDate->setText(shown_date(begin_date));
+      preview.txtGetEndDate->setText(shown_date(end_date));
+      preview.txtGetStartTime->setText(shown_time(begin_time));
+      preview.txtGetEndTime->setText(shown_time(end_time));
+      ShowOutcome(true, QStringLiteral("Procitan je period vazenja !"), QString());
+    };
+  });
 }
 
 }  // namespace portena

@@ -23,11 +23,11 @@ int operator_card_number(const uint8_t (&block)[16]) {
   return block[2] * 256 + block[3];
 }
 
-TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
+TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool(CardWork)> run_on_reader,
                      std::function<bool()> reader_open, std::function<QString()> admin_card)
     : btnLogin(named<QPushButton>("btnLogin", QStringLiteral("LOGOVANJE"))),
       pnlLoginInfo(named<QLabel>("pnlLoginInfo")),
-      reader_busy_(std::move(reader_busy)),
+      run_on_reader_(std::move(run_on_reader)),
       reader_open_(std::move(reader_open)),
       admin_card_(std::move(admin_card)) {
   setObjectName(QStringLiteral("frmLogin"));
@@ -66,27 +66,41 @@ TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy,
   on(guard, btnLogin, &QPushButton::clicked, this, [this] { btnLoginClick(); });
 }
 
+// An attempt that reaches no card says why, so that the operator knows what to do next.
+void TfrmLogin::ShowUnread(bool busy) {
+  if (!reader_open_())
+    pnlLoginInfo->setText(QStringLiteral("CITAC NIJE POVEZAN !"));
+  else if (busy)
+    pnlLoginInfo->setText(QStringLiteral("CITAC JE ZAUZET, POKUSAJTE PONOVO"));
+  else
+    pnlLoginInfo->setText(QStringLiteral("KARTICA NIJE PROCITANA !"));
+}
+
 void TfrmLogin::btnLoginClick() {
-  // An attempt that reaches no card says why, so that the operator knows what to do next.
-  const auto unread = [this](bool busy) {
-    if (!reader_open_())
-      pnlLoginInfo->setText(QStringLiteral("CITAC NIJE POVEZAN !"));
-    else if (busy)
-      pnlLoginInfo->setText(QStringLiteral("CITAC JE ZAUZET, POKUSAJTE PONOVO"));
-    else
-      pnlLoginInfo->setText(QStringLiteral("KARTICA NIJE PROCITANA !"));
-  };
-  if (reader_busy_()) {
-    unread(true);
-    return;
+  // One attempt at a time: the button waits for the reader's answer.
+  btnLogin->setEnabled(false);
+  const bool identify = recorder_ != nullptr;
+  const bool started = run_on_reader_([this, identify](ReaderCalls &calls) -> CardOutcome {
+    const CardIdentity card = identify ? calls.identify() : CardIdentity{};
+    uint8_t block[16] = {};
+    // Key A from the reader's key slot 5: the key itself never passes through the program.
+    const VEL_STATUS status = calls([&] { return BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX); });
+    return [this, card, block, status] { FinishLogin(card, block, status); };
+  });
+  if (!started) {
+    btnLogin->setEnabled(true);
+    ShowUnread(true);
   }
-  const CardIdentity card = recorder_ != nullptr ? identify_card() : CardIdentity{};
-  uint8_t block[16] = {};
-  // Key A from the reader's key slot 5: the key itself never passes through the program.
-  const VEL_STATUS status = BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX);
+}
+
+void TfrmLogin::FinishLogin(const CardIdentity &card, const uint8_t (&block)[16], VEL_STATUS status) {
+  struct Again {
+    QPushButton *button;
+    ~Again() { button->setEnabled(true); }
+  } again{btnLogin};
   if (status != VEL_OK) {
     if (recorder_ != nullptr) recorder_->recordLogin(card, QVariant(), false, status);
-    unread(false);
+    ShowUnread(false);
     return;
   }
   const int number = operator_card_number(block);

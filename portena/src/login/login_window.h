@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "card_editors/card_operation.h"
+
 class QLabel;
 class QPushButton;
 
@@ -15,10 +17,12 @@ class RegisterRecorder;
 
 class TfrmLogin : public QDialog {
  public:
-  // reader_busy tells whether a polling step is running, reader_open whether the polling loop has
-  // the reader open; admin_card gives the admincard setting.
-  TfrmLogin(ProgramGuard &guard, std::function<bool()> reader_busy, std::function<bool()> reader_open,
-            std::function<QString()> admin_card);
+  // run_on_reader runs an attempt's reader calls off the event thread, as a card operation of the
+  // main window, and gives false when the reader is busy (a polling step, another operation);
+  // reader_open tells whether the polling loop has the reader open; admin_card gives the admincard
+  // setting.
+  TfrmLogin(ProgramGuard &guard, std::function<bool(CardWork)> run_on_reader,
+            std::function<bool()> reader_open, std::function<QString()> admin_card);
 
   void btnLoginClick();
   // Every attempt leaves a row in the card register.
@@ -32,7 +36,12 @@ class TfrmLogin : public QDialog {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
-  std::function<bool()> reader_busy_;
+  // The attempt's outcome, once its reader calls have ended.
+  void FinishLogin(const CardIdentity &card, const uint8_t (&block)[16], VEL_STATUS status);
+  // The text that says why an attempt reached no card.
+  void ShowUnread(bool busy);
+
+  std::function<bool(CardWork)> run_on_reader_;
   std::function<bool()> reader_open_;
   std::function<QString()> admin_card_;
   RegisterRecorder *recorder_ = nullptr;

@@ -43,8 +43,8 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
 }
 
 TfrmAccessRights::~TfrmAccessRights() {
-  // A step under way cannot be cut short; its outcome is dropped with the window.
-  if (stepper_.joinable()) stepper_.join();
+  // Reader calls under way cannot be cut short; their outcome is dropped with the window.
+  if (reader_thread_.joinable()) reader_thread_.join();
 }
 
 void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPreview &rooms) {
@@ -104,12 +104,17 @@ void TfrmAccessRights::SetStatusBarValue(PanelStatusBar &bar, uint8_t panel, con
 
 void TfrmAccessRights::btnSetRightTimeSeeClick() {
   pages_->setCurrentWidget(pnlSetRigthsDateTime);
-  SetStatusBarValue(*stbStatBar, 3, QString());
+  ClearOutcome();
 }
 
 void TfrmAccessRights::btnPreviewEraseClick() {
   pages_->setCurrentWidget(preview.pnlPreview);
-  SetStatusBarValue(*stbStatBar, 3, QString());
+  ClearOutcome();
+}
+
+// A page change clears the last outcome, not the note that the card is being worked on.
+void TfrmAccessRights::ClearOutcome() {
+  if (stbStatBar->panelText(3) != kCardBusyText) SetStatusBarValue(*stbStatBar, 3, QString());
 }
 
 void TfrmAccessRights::btnRoomPreviewClick() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "card_editors/card_operation.h"
 #include "orvex/orvex.h"
 #include "register/register_recorder.h"
 #include "app/settings.h"
@@ -134,6 +135,9 @@ class TfrmAccessRights : public QMainWindow {
   void RoomChange();
   // Reloads the selector; looks the room up again when the one shown is gone.
   void RoomReload();
+  // True, with the fields refreshed and the refusal shown, when the readers of the room shown have
+  // been changed in the database (by another desk) since they were put into the fields.
+  bool RoomChangedElsewhere();
 
   // Rights editor (rights_editor.cpp).
   void btnSetRightsClick();
@@ -151,18 +155,29 @@ class TfrmAccessRights : public QMainWindow {
   // Empties the rights grid and the period fields: what they showed was read from a card that is
   // no longer on the reader.
   void ClearCardData();
-  // Identifies the card on the reader before a read fills the preview page with its data; what the
-  // page shows of another card is cleared first.
-  void BeginCardData();
+  // A read is about to fill the preview page with the data of the card with this UID (empty when it
+  // could not be identified): what the page shows of another card is cleared first.
+  void BeginCardData(const QString &uid);
   // Whether the preview page shows data read from the card with this UID.
   bool ShowsCard(const QString &uid) const;
-  // True, with the page cleared and the refusal shown, when the card identified is not the page's.
-  bool RefuseAnotherCard(const CardIdentity &card);
+  // Clears the page and says that nothing was erased, the card on the reader not being the page's.
+  void RefuseAnotherCard();
 
   // Validity editor and the period read back on the preview page (validity_editor.cpp).
   void btnSetDateAndTimesClick();
   void btnGetDateTimeValidityClick();
   void GetDateTimeValidity();
+
+  // Card operations (card_operation.cpp). A card button's click runs its handler, or, while a
+  // polling step holds the reader, as soon as the step has ended.
+  void CardButton(void (TfrmAccessRights::*handler)());
+  // Disables the card buttons while an operation waits for the reader or runs.
+  void SetCardButtonsBusy(bool busy);
+  // Runs an operation's reader calls off the event thread; its outcome is shown on the event
+  // thread when they end, and the operation ends there.
+  void RunCardWork(CardWork work);
+  // The busy flag given back, the buttons enabled again.
+  void EndCardOperation();
 
   // The start sequence's show step; false when the login window was closed without a login.
   bool FormShow();
@@ -187,8 +202,12 @@ class TfrmAccessRights : public QMainWindow {
   void buildFrame();
   void cboRoomChange();
   void connectCardOperations();
-  // The outcome of a card operation: its text in panel 3 and the reader's light (card_operation.cpp).
+  // The outcome of a card operation in panel 3 (the reader's light is given by its reader calls).
   void ShowOutcome(bool ok, const QString &done, const QString &failed);
+  // Panel 3 says that the card is being worked on.
+  void ShowCardBusy();
+  void ClearOutcome();
+  void RunQueuedClick();
   // Whether row RowNr of the grid holds a right (column 1 not empty).
   bool SelectedRowHoldsRight() const;
   void FinishReaderLoop(const ReaderStep &step);
@@ -214,7 +233,17 @@ class TfrmAccessRights : public QMainWindow {
   std::optional<QString> shown_uid_;
   // Rows of the grid filled from the card on the reader, an erased right included (row 0 unused).
   std::array<bool, 10> row_read_{};
-  std::thread stepper_;
+  // The thread of the reader calls under way, a polling step's or a card operation's; one at a time.
+  std::thread reader_thread_;
+  // A card button clicked during a polling step, to run when the step ends.
+  void (TfrmAccessRights::*queued_click_)() = nullptr;
+  // Panel 3 before it said that the card is being worked on.
+  QString panel3_before_busy_;
+  // The reader range RoomChange put into the fields, and the room it belongs to.
+  struct RoomRange {
+    QString room, first, last;
+  };
+  std::optional<RoomRange> room_range_;
 
   QFrame *pnlMeni = nullptr;
   QPushButton *btnSetRightTimeSee = nullptr;

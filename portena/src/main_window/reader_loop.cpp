@@ -54,11 +54,16 @@ void TfrmAccessRights::ReaderLoop() {
   // Only while the preview page shows a card's data is the card in the field identified, to tell
   // whether it is still the card that data was read from.
   const bool identify = shown_uid_.has_value();
-  if (stepper_.joinable()) stepper_.join();
-  stepper_ = std::thread([this, open, identify] {
+  if (reader_thread_.joinable()) reader_thread_.join();
+  reader_thread_ = std::thread([this, open, identify] {
     const ReaderStep step = run_reader_step(open, identify);
     QMetaObject::invokeMethod(
-        this, [this, step] { guard_.guard([&] { FinishReaderLoop(step); }); }, Qt::QueuedConnection);
+        this,
+        [this, step] {
+          guard_.guard([&] { FinishReaderLoop(step); });
+          RunQueuedClick();
+        },
+        Qt::QueuedConnection);
   });
 }
 

@@ -6,12 +6,14 @@
 
 namespace portena {
 
-CardIdentity identify_card() {
+CardIdentity identify_card(VEL_STATUS *status) {
   uint8_t type = 0;
   uint8_t uid[10] = {};
   uint8_t size = 0;
   CardIdentity card;
-  if (GetCardIdEx(&type, uid, &size) != VEL_OK || size == 0) return card;
+  const VEL_STATUS read = GetCardIdEx(&type, uid, &size);
+  if (status != nullptr) *status = read;
+  if (read != VEL_OK || size == 0) return card;
   card.uid = QByteArray(reinterpret_cast<const char *>(uid), size).toHex().toUpper();
   // The serial number the reader gives for a card: its UID's first four bytes, least significant first.
   if (size >= 4)

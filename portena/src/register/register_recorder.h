@@ -11,6 +11,7 @@
 
 #include "register/card_register.h"
 #include "database/database_target.h"
+#include "orvex/orvex.h"
 
 namespace portena {
 
@@ -21,8 +22,8 @@ struct CardIdentity {
   QVariant number;  // the card's serial number, null when unknown
 };
 
-// The card on the reader now, by its UID (one reader exchange).
-CardIdentity identify_card();
+// The card on the reader now, by its UID (one reader exchange); `status` receives the exchange's.
+CardIdentity identify_card(VEL_STATUS *status = nullptr);
 
 class RegisterRecorder {
  public:
