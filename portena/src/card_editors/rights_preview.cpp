@@ -157,10 +157,11 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
 
   const CardIdentity card = identify_card();
   if (RefuseAnotherCard(card)) return;
-  const RegisterEntry entry(*this, erase_all_row(), card);
+  RegisterEntry entry(*this, erase_all_row(), card);
   for (int number = 1; number <= kMaxRights; ++number) {
     FnStatus = tam_erase_right_record(static_cast<uint8_t>(number));
     if (FnStatus != VEL_OK) {
+      entry.write();
       // The rights from this number on stay on the card and in their rows.
       guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
                                    QStringLiteral("Nastala je greska u brisanju portena !"),
