@@ -2,6 +2,8 @@
 # A throwaway PostgreSQL cluster for the site tests.
 #   eval "$(scripts/pg-test-cluster.sh start)"   prints the export lines of its connection settings
 #   scripts/pg-test-cluster.sh stop DIR           stops the cluster in DIR and removes DIR
+#   scripts/pg-test-cluster.sh pause DIR          stops its server, keeping the cluster (a server restart)
+#   scripts/pg-test-cluster.sh resume DIR         starts the server again on the same port
 # The cluster lives in a temporary directory, listens on a free local port and on a socket in that
 # directory, and runs as an unprivileged user (postgres when called as root: initdb and the server
 # refuse to run as root). It holds the database portena_test with the site schema loaded, and two
@@ -42,8 +44,8 @@ start() {
     "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U "$owner" -A trust -E UTF8 --no-locale
     # Unix socket: trust (the tests' owner connection); TCP: passwords, read from the PGPASSFILE.
     printf 'local all all trust\nhost all all 127.0.0.1/32 scram-sha-256\n' | "${as_owner[@]}" tee "$dir/data/pg_hba.conf"
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start
+    echo "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" >"$dir/server.opts"
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/server.opts")" start
   } >"$dir/setup.log" 2>&1 || { cat "$dir/setup.log" >&2; exit 1; }
 
   password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
@@ -71,6 +73,20 @@ export PGPASSFILE='$dir/pgpass'
 ENV
 }
 
+pause() {
+  local dir="${1:-${PORTENA_PG_CLUSTER:-}}"
+  [ -n "$dir" ] && [ -d "$dir/data" ] || { echo "$0: no cluster directory given" >&2; exit 2; }
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1 || return 0
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -w stop -m fast >/dev/null
+}
+
+resume() {
+  local dir="${1:-${PORTENA_PG_CLUSTER:-}}"
+  [ -n "$dir" ] && [ -f "$dir/server.opts" ] || { echo "$0: no cluster directory given" >&2; exit 2; }
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1 && return 0
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/server.opts")" start >/dev/null
+}
+
 stop() {
   local dir="${1:-${PORTENA_PG_CLUSTER:-}}"
   [ -n "$dir" ] && [ -d "$dir/data" ] || { echo "$0: no cluster directory given" >&2; exit 2; }
@@ -81,5 +97,7 @@ stop() {
 case "${1:-}" in
   start) start ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start | stop [DIR]" >&2; exit 2 ;;
+  pause) pause "${2:-}" ;;
+  resume) resume "${2:-}" ;;
+  *) echo "usage: $0 start | stop [DIR] | pause [DIR] | resume [DIR]" >&2; exit 2 ;;
 esac

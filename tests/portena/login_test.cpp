@@ -174,7 +174,7 @@ class LoginTest : public QObject {
     target.path = work.path("rooms.db");
     target.table = QStringLiteral("sobe");
     RegisterRecorder recorder;
-    recorder.setTarget(target);
+    recorder.setTarget(target, work.path("spool.db"));
     login->setRecorder(&recorder);
     adminCard = QStringLiteral("12x");
     layCard(0x12, 0x34);
@@ -183,6 +183,7 @@ class LoginTest : public QObject {
     QCOMPARE(spy.size(), 0);
     QCOMPARE(g->boxes.shown.size(), 1);
     QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Podesavanje admincard u settings.xml nije ceo broj"));
+    QTRY_COMPARE(recorder.writer().waiting(), 0);
 
     SqlConnection connection(nullptr);
     connection.setTarget(target);

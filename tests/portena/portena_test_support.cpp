@@ -14,6 +14,7 @@ namespace portena_test {
 
 Answer ScriptedBoxes::ask(QWidget *, const MessageBox &box) {
   shown.append(box);
+  if (on_ask) on_ask(box);
   if (!answers.isEmpty()) return answers.takeFirst();
   switch (box.buttons) {
     case MessageBox::Buttons::Ok:

@@ -2,6 +2,8 @@
 // rooms database, the operator card, and the test main that runs under PortenaApplication.
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QMap>
 #include <QAbstractButton>
@@ -28,6 +30,8 @@ class ScriptedBoxes : public portena::MessageBoxes {
   Answer ask(QWidget *parent, const MessageBox &box) override;
   QList<MessageBox> shown;
   QList<Answer> answers;
+  // Runs while a box is up, as an operator who takes a while to close it.
+  std::function<void(const MessageBox &)> on_ask;
 };
 
 // The boxes and the top-level error box; an end of the program is recorded, not carried out.

@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QTcpServer>
+#include <QDir>
 #include <QTimeZone>
 #include <QTimer>
 #include <future>
@@ -19,6 +22,10 @@
 #include <thread>
 
 #include "register/card_register.h"
+#include "register/register_spool.h"
+#include "register/register_writer.h"
+#include "database/sql_components.h"
+#include "readersim/command_table.h"
 #include "database/data_module.h"
 #include "editor_desk.h"
 #include "app/portena_error.h"
@@ -115,12 +122,31 @@ void lock_register(Backend backend, const QString &sqlite_path) {
 
 void unlock_register(Backend backend, const QString &sqlite_path) {
   SideConnection owner(backend, sqlite_path);
-  if (!owner.exec(backend == Backend::SQLite ? QStringLiteral("DROP TRIGGER dnevnik_zakljucan")
-                                             : QStringLiteral("GRANT INSERT ON dnevnik TO portena_desk")))
-    qFatal("cannot unlock the register");
+  if (backend == Backend::PostgreSQL) {
+    restore_desk_rights();
+    return;
+  }
+  if (!owner.exec(QStringLiteral("DROP TRIGGER dnevnik_zakljucan"))) qFatal("cannot unlock the register");
+}
+
+// Waits until every row the desk handed over is in the register.
+bool delivered(TfrmAccessRights &window) {
+  return QTest::qWaitFor([&] { return window.recorder().writer().waiting() == 0; }, 20000);
+}
+
+// The register's rows as operation/outcome, oldest first, and how many distinct identifiers they carry.
+QStringList register_rows(Backend backend, const QString &sqlite_path) {
+  SideConnection owner(backend, sqlite_path);
+  return owner.rows(QStringLiteral("SELECT operacija, ishod, pult, prijava FROM dnevnik ORDER BY id"));
+}
+int distinct_refs(Backend backend, const QString &sqlite_path) {
+  SideConnection owner(backend, sqlite_path);
+  return owner.rows(QStringLiteral("SELECT count(DISTINCT oznaka) FROM dnevnik")).value(0).toInt();
 }
 
 const QString kNotRecorded = QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n");
+const QString kRefused = QStringLiteral("Dnevnik odbija zapis; zapisi cekaju na pultu.\n");
+const QString kWillBeRecorded = QStringLiteral(" - BICE ZAPISANO U DNEVNIK");
 const QString kChanged = QStringLiteral("u medjuvremenu izmenio drugi pult");
 const QString kDeleted = QStringLiteral("u medjuvremenu obrisao drugi pult");
 
@@ -137,7 +163,11 @@ class SiteTest : public QObject {
   }
 
  private Q_SLOTS:
-  void init() { work = std::make_unique<Workspace>(); }
+  void init() {
+    // A case that stopped the server and failed half-way leaves it running for the next.
+    if (site_cluster_available()) set_server_running(true);
+    work = std::make_unique<Workspace>();
+  }
   void cleanup() { work.reset(); }
 
   // Desk B changes and deletes rooms under desk A's open window; A's changes made from what it saw
@@ -261,6 +291,7 @@ class SiteTest : public QObject {
     QVERIFY(operate(w.preview.btnEraseAllRights));
     QVERIFY(operate(w.validity.btnSetDateAndTimes));
     QCOMPARE(desk.g.boxes.shown.size(), 2);  // the two questions; nothing about the register
+    QVERIFY(delivered(w));
 
     TfrmRegister &log = w.registerWindow();
     log.show();
@@ -275,6 +306,12 @@ class SiteTest : public QObject {
     for (const RegisterRow &row : rows) {
       QCOMPARE(row.desk, desk_name);
       QCOMPARE(row.operator_card.toInt(), 4660);
+      // The register's own clock and login beside the desk's clock and name.
+      QCOMPARE(row.login, backend == Backend::PostgreSQL ? QStringLiteral("desk1") : QString());
+      QVERIFY2(!row.ref.isEmpty() && !row.desk_time.isEmpty(), qPrintable(row.ref));
+      QVERIFY2(qAbs(QDateTime::fromString(row.desk_time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                        .secsTo(QDateTime::fromString(row.time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))) < 60,
+               qPrintable(row.desk_time + QLatin1Char('/') + row.time));
       QVERIFY(row.time.startsWith(QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)) ||
               row.time.startsWith(QDateTime::currentDateTimeUtc().addSecs(-60).date().toString(Qt::ISODate)));
     }
@@ -353,6 +390,7 @@ class SiteTest : public QObject {
       });
       forms.frmAccessRights.show();
       QVERIFY(g.boxes.shown.isEmpty());
+      QVERIFY(delivered(forms.frmAccessRights));
       RegisterFilter all;
       const QList<RegisterRow> rows = card_register::select(*forms.DataModule1.SQLConn, all);
       QCOMPARE(rows.size(), 2);
@@ -365,7 +403,8 @@ class SiteTest : public QObject {
   }
 
   // A refused login attempt reaches the register at once, though no login follows and the program
-  // ends; one that cannot be written is shown at the attempt.
+  // ends. One the register refuses waits on the desk, said once in a box, and goes with the next
+  // attempt once the register takes rows again: in order, each once.
   void refusedLoginIsWrittenAtOnce_data() { add_backends(); }
   void refusedLoginIsWrittenAtOnce() {
     QFETCH(Backend, backend);
@@ -384,37 +423,310 @@ class SiteTest : public QObject {
       forms.frmLogin.btnLogin->click();
       QVERIFY(finish_operation(forms.frmAccessRights));
       QCOMPARE(forms.frmLogin.pnlLoginInfo->text(), QStringLiteral("LOGOVANJE NIJE USPELO !"));
-      QCOMPARE(g.boxes.shown.size(), 1);
+      QTRY_COMPARE(g.boxes.shown.size(), 1);
       QCOMPARE(g.boxes.shown[0].title, QStringLiteral("Greska !"));
-      QVERIFY2(g.boxes.shown[0].text.startsWith(kNotRecorded), qPrintable(g.boxes.shown[0].text));
+      QVERIFY2(g.boxes.shown[0].text.startsWith(kRefused), qPrintable(g.boxes.shown[0].text));
+      forms.frmLogin.btnLogin->click();  // still refused: no second box
+      QTRY_COMPARE(forms.frmAccessRights.recorder().writer().waiting(), 2);
       unlock_register(backend, work->path("rooms.db"));
       forms.frmLogin.btnLogin->click();
       QVERIFY(finish_operation(forms.frmAccessRights));
+      QVERIFY(delivered(forms.frmAccessRights));
       QCOMPARE(g.boxes.shown.size(), 1);
     }
     ReaderClose();
     SideConnection side(backend, work->path("rooms.db"));
     QCOMPARE(side.rows(QStringLiteral("SELECT operacija, ishod, operater, uid, status FROM dnevnik")),
-             (QStringList{"PRIJAVA:ODBIJENO:4661:04A1B2C3:0"}));
+             QStringList(3, QStringLiteral("PRIJAVA:ODBIJENO:4661:04A1B2C3:0")));
+    QCOMPARE(distinct_refs(backend, work->path("rooms.db")), 3);
   }
 
-  // A row that cannot be written is shown (panel 3 and a box); the card keeps what was written.
+  // A row the register refuses is kept on the desk: panel 3 says it will be recorded, the status bar
+  // counts it, a box says once why; it goes when the register takes rows again. A row that neither
+  // the register nor the desk's spool can take is shown as not recorded. The card keeps what was
+  // written either way.
   void failureToRecordIsShown_data() { add_backends(); }
   void failureToRecordIsShown() {
     QFETCH(Backend, backend);
     NEEDS_CLUSTER(backend);
     if (backend == Backend::PostgreSQL) reset_site(backend, *work, {{12, 1, 4}, {14, 5, 6}});
     Desk desk(settings_for(backend));
+    QVERIFY(delivered(desk.window()));
     lock_register(backend, desk.work.path("rooms.db"));
     QVERIFY(operate(desk.window().rights.btnSetRights));
-    QCOMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja ! - NIJE ZAPISANO U DNEVNIK !"));
+    QTRY_COMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja !") + kWillBeRecorded);
+    QTRY_COMPARE(desk.window().statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 1"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));
-    QVERIFY(desk.g.boxes.shown[0].text.startsWith(kNotRecorded));
-    QVERIFY2(desk.g.boxes.shown[0].text.mid(kNotRecorded.size()).contains(QStringLiteral("dnevnik")),
+    QVERIFY(desk.g.boxes.shown[0].text.startsWith(kRefused));
+    QVERIFY2(desk.g.boxes.shown[0].text.mid(kRefused.size()).contains(QStringLiteral("dnevnik")),
              qPrintable(desk.g.boxes.shown[0].text));
     QCOMPARE(desk.card().rights[2][0], uint8_t{1 + 15});
     QVERIFY(!desk.window().FunctionOn());
+
+    // DNEVNIK says that rows of this desk wait.
+    TfrmRegister &log = desk.window().registerWindow();
+    log.show();
+    QCOMPARE(log.stbRegister->panelText(2), QStringLiteral("Na pultu ceka 1 zapisa za dnevnik"));
+    log.hide();
+
+    unlock_register(backend, desk.work.path("rooms.db"));
+    desk.window().recorder().writer().deliverNow();
+    QVERIFY(delivered(desk.window()));
+    QTRY_COMPARE(desk.window().statusBar().panelText(2), QString());
+    QCOMPARE(register_rows(backend, desk.work.path("rooms.db")).size(), 2);
+
+    // The spool cannot be written either (its file is a directory): not recorded, and said so.
+    lock_register(backend, desk.work.path("rooms.db"));
+    {
+      RegisterWriter writer;
+      QDir().mkpath(desk.work.path("no-spool.db"));
+      writer.setTarget(database_target(desk.window().settings()), desk.work.path("no-spool.db"));
+      QSignalSpy told(&writer, &RegisterWriter::outcome);
+      writer.enqueue(RegisterRow{});
+      QVERIFY(told.wait(20000));
+      QCOMPARE(told[0][1].value<RegisterWriter::Outcome>(), RegisterWriter::Outcome::NotRecorded);
+    }
+    desk.window().ReportRegisterFailure(RegisterWriter::Outcome::NotRecorded, QStringLiteral("x"));
+    QVERIFY2(desk.panel3().endsWith(QStringLiteral(" - NIJE ZAPISANO U DNEVNIK !")), qPrintable(desk.panel3()));
+    QVERIFY(desk.g.boxes.shown.last().text.startsWith(kNotRecorded));
+  }
+
+  // The server restarts mid-session, then ends the desk's sessions: no card operation is lost or
+  // doubled, the operator is told the rows will be recorded, and the desk works on without a
+  // restart (rooms and DNEVNIK too).
+  void serverRestartLosesNoRow() {
+    NEEDS_CLUSTER(Backend::PostgreSQL);
+    reset_site(Backend::PostgreSQL, *work, {{12, 1, 4}, {14, 5, 6}});
+    Desk desk(settings_for(Backend::PostgreSQL));
+    TfrmAccessRights &w = desk.window();
+    w.recorder().writer().setRetryInterval(200);
+    w.rights.btnSetRights->click();
+    QVERIFY(delivered(w));
+
+    set_server_running(false);
+    w.rights.btnSetRights->click();
+    w.validity.btnSetDateAndTimes->click();
+    QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 2"));
+    QTRY_COMPARE(desk.panel3(), QStringLiteral("Upisana su vremena vazenja !") + kWillBeRecorded);
+    QVERIFY(desk.g.boxes.shown.isEmpty());
+    set_server_running(true);
+    QVERIFY(delivered(w));  // by the retry, with no operation needed
+    QTRY_COMPARE(w.statusBar().panelText(2), QString());
+
+    end_desk_sessions();
+    w.rights.btnSetRights->click();
+    QVERIFY(delivered(w));
+    // The desk's own connection was ended too: rooms and DNEVNIK open it again.
+    w.RoomReload();
+    QCOMPARE(w.rights.cboRoom->count(), 2);
+    TfrmRegister &log = w.registerWindow();
+    log.show();
+    QCOMPARE(log.listed().size(), 5);
+    QVERIFY(desk.g.boxes.shown.isEmpty());
+
+    // A restart while the desk is idle: its next read opens the connection again.
+    set_server_running(false);
+    set_server_running(true);
+    log.btnShow->click();
+    QCOMPARE(log.listed().size(), 5);
+    QCOMPARE(register_rows(Backend::PostgreSQL, QString()),
+             (QStringList{"PRIJAVA:USPEH:PULT-1:desk1", "UPIS PRAVA:USPEH:PULT-1:desk1", "UPIS PRAVA:USPEH:PULT-1:desk1",
+                          "UPIS PERIODA:USPEH:PULT-1:desk1", "UPIS PRAVA:USPEH:PULT-1:desk1"}));
+    QCOMPARE(distinct_refs(Backend::PostgreSQL, QString()), 5);
+    QVERIFY(desk.g.boxes.shown.isEmpty());
+  }
+
+  // A desk started while the server is down logs in, writes cards and ends with its rows in the
+  // spool; the next start delivers them, once, in order, and the rooms come when the server does.
+  void deskStartedWhileServerIsDown() {
+    NEEDS_CLUSTER(Backend::PostgreSQL);
+    reset_site(Backend::PostgreSQL, *work, {{12, 1, 4}, {14, 5, 6}});
+    work->writeSettings({}, settings_for(Backend::PostgreSQL));
+    readersim::VirtualReader device;
+    device.reader()->state().stored_keys.keys[5] = kOperatorKey;
+    device.reader()->lay_card(operator_card(0x12, 0x34));
+    set_server_running(false);
+    const auto start = [&](Guarded &g, PortenaForms &forms) {
+      TfrmAccessRights &w = forms.frmAccessRights;
+      w.findChild<QTimer *>(QStringLiteral("Timer"))->stop();
+      QVERIFY(tick(w));
+      QTimer::singleShot(0, &forms.frmLogin, [&] { forms.frmLogin.btnLogin->click(); });
+      w.show();
+      QVERIFY(w.isVisible());
+      Q_UNUSED(g);
+    };
+    {
+      Guarded g;
+      g.boxes.answers = {Answer::Continue};
+      PortenaForms forms(g.guard);
+      TfrmAccessRights &w = forms.frmAccessRights;
+      w.recorder().writer().setRetryInterval(600000);  // the rows wait for the next start
+      start(g, forms);
+      QCOMPARE(g.boxes.shown.size(), 1);  // the database did not open; the desk goes on
+      device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
+      w.validity.btnSetDateAndTimes->click();
+      QTRY_COMPARE(w.statusBar().panelText(3), QStringLiteral("Upisana su vremena vazenja !") + kWillBeRecorded);
+      QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 2"));
+
+      set_server_running(true);
+      w.RoomReload();  // the next use opens the connection
+      QCOMPARE(w.rights.cboRoom->count(), 2);
+      set_server_running(false);
+    }
+    ReaderClose();
+    set_server_running(true);
+    QCOMPARE(register_rows(Backend::PostgreSQL, QString()), QStringList());
+    QVERIFY(QFile::exists(work->path(RegisterSpool::fileName())));
+
+    device.reader()->lay_card(operator_card(0x12, 0x34));
+    {
+      Guarded g;
+      PortenaForms forms(g.guard);
+      start(g, forms);
+      QVERIFY(delivered(forms.frmAccessRights));
+      QVERIFY(g.boxes.shown.isEmpty());
+    }
+    ReaderClose();
+    QCOMPARE(register_rows(Backend::PostgreSQL, QString()),
+             (QStringList{"PRIJAVA:USPEH:PULT-1:desk1", "UPIS PERIODA:USPEH:PULT-1:desk1",
+                          "PRIJAVA:USPEH:PULT-1:desk1"}));
+    QCOMPARE(distinct_refs(Backend::PostgreSQL, QString()), 3);
+  }
+
+  // A row sent again (the answer to the first send was lost, or the program ended before the spool
+  // forgot it) is kept once.
+  void resentRowIsKeptOnce_data() { add_backends(); }
+  void resentRowIsKeptOnce() {
+    QFETCH(Backend, backend);
+    NEEDS_CLUSTER(backend);
+    reset_site(backend, *work, {{12, 1, 4}});
+    work->writeSettings({}, settings_for(backend));
+    Settings settings;
+    ReadingXMLFile(work->path("settings.xml"), settings);
+    RegisterRow row;
+    row.ref = QStringLiteral("6f1c2a4e-0d3b-4b5e-9a7c-2e8f1d0c3b5a");
+    row.desk = QStringLiteral("PULT-1");
+    row.operation = register_operation::kWriteValidity;
+    row.outcome = register_outcome::kDone;
+    {
+      SqlConnection connection(nullptr);
+      connection.setTarget(database_target(settings));
+      connection.Open();
+      card_register::prepare(connection);
+      card_register::insert(connection, row);
+      card_register::insert(connection, row);
+    }
+    {
+      RegisterSpool spool(work->path(RegisterSpool::fileName()));
+      spool.add(row);
+      row.ref = QStringLiteral("0a6b7c8d-1e2f-4a3b-8c4d-5e6f7a8b9c0d");
+      spool.add(row);
+    }
+    {
+      RegisterWriter writer;
+      QSignalSpy waiting(&writer, &RegisterWriter::waitingChanged);
+      writer.setTarget(database_target(settings), work->path(RegisterSpool::fileName()));
+      QVERIFY(waiting.wait(20000));
+      QCOMPARE(writer.waiting(), 0);
+    }
+    QCOMPARE(register_rows(backend, work->path("rooms.db")).size(), 2);
+    QCOMPARE(distinct_refs(backend, work->path("rooms.db")), 2);
+    QCOMPARE(RegisterSpool(work->path(RegisterSpool::fileName())).count(), 0);
+  }
+
+  // A server that accepts the connection and never answers costs a bounded wait: the connect
+  // time-out of the settings. The register's rows meanwhile leave the event thread at once.
+  void hungServerCostsAMessage() {
+    QTcpServer silent;  // listens, and never accepts: the kernel takes the connection, nobody answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    silent.pauseAccepting();
+    DatabaseTarget target;
+    target.backend = Backend::PostgreSQL;
+    target.host = QStringLiteral("127.0.0.1");
+    target.port = QString::number(silent.serverPort());
+    target.name = QStringLiteral("portena");
+    target.user = QStringLiteral("desk1");
+    target.connect_timeout = 1;
+    {
+      SqlConnection connection(nullptr);
+      connection.setTarget(target);
+      QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.Open());
+    }
+    RegisterWriter writer;
+    writer.setTarget(target, work->path(RegisterSpool::fileName()));
+    QSignalSpy told(&writer, &RegisterWriter::outcome);
+    bool event_thread_free = false;
+    writer.enqueue(RegisterRow{});
+    QTimer::singleShot(0, [&] { event_thread_free = told.isEmpty(); });
+    QVERIFY(told.wait(30000));
+    QVERIFY(event_thread_free);
+    QCOMPARE(told[0][1].value<RegisterWriter::Outcome>(), RegisterWriter::Outcome::Waiting);
+    QCOMPARE(writer.waiting(), 1);
+  }
+
+  // The row's room is the room whose readers were written: after the editor took a right's readers
+  // from the card the selector still shows the earlier room, and the row does not name it.
+  void rowNamesTheRoomOfItsReaders_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QVariant>("room");
+    QTest::newRow("selected room") << "1" << "4" << QVariant(12);
+    QTest::newRow("another room") << "5" << "6" << QVariant(14);
+    QTest::newRow("no room") << "30" << "31" << QVariant();
+  }
+  void rowNamesTheRoomOfItsReaders() {
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QVariant, room);
+    Desk desk;
+    TfrmAccessRights &w = desk.window();
+    w.rights.cboRoom->setCurrentText(QStringLiteral("12"));
+    w.rights.txtSetFirstReader->setText(first);
+    w.rights.txtSetLastReader->setText(last);
+    w.rights.btnSetRights->click();
+    QVERIFY(delivered(w));
+    SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
+    QCOMPARE(side.rows(QStringLiteral("SELECT soba, prvi_citac, zadnji_citac FROM dnevnik WHERE operacija = 'UPIS PRAVA'")),
+             (QStringList{QStringLiteral("%1:%2:%3").arg(room.toString(), first, last)}));
+  }
+
+  // A failed erase-all carries the time it was tried, not the time its error box was closed; the
+  // register receives it before the box closes.
+  void failedEraseAllIsStampedAtTheAttempt() {
+    Desk desk;
+    TfrmAccessRights &w = desk.window();
+    QVERIFY(delivered(w));
+    desk.device.reader()->commands().add(0x50, [](const readersim::Request &request, readersim::ReaderState &state) {
+      if (request.command.p0 == 4) return readersim::Reply::failure(readersim::error_code::kNoCard);
+      return readersim::standard_commands().find(0x50)->execute(request, state);
+    });
+    QString tried;
+    QStringList in_register_while_box_up;
+    desk.g.boxes.answers = {Answer::Yes};
+    desk.g.boxes.on_ask = [&](const MessageBox &box) {
+      if (box.icon != MessageBox::Icon::Error) {
+        tried = card_register::now_utc();
+        return;
+      }
+      QTest::qWait(1500);  // the operator reads the box
+      QVERIFY(delivered(w));
+      SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
+      in_register_while_box_up = side.rows(QStringLiteral("SELECT ishod FROM dnevnik WHERE operacija = 'BRISANJE SVIH PRAVA'"));
+    };
+    w.preview.btnEraseAllRights->click();
+    const QString closed = card_register::now_utc();
+    QVERIFY(delivered(w));
+    QCOMPARE(in_register_while_box_up, QStringList{QStringLiteral("GRESKA")});
+    SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
+    const QStringList times =
+        side.rows(QStringLiteral("SELECT vreme_pulta || '/' || vreme FROM dnevnik WHERE operacija = 'BRISANJE SVIH PRAVA'"));
+    QCOMPARE(times.size(), 1);
+    const QString desk_time = times[0].section(QLatin1Char('/'), 0, 0);
+    const QString register_time = times[0].section(QLatin1Char('/'), 1, 1);
+    QVERIFY2(desk_time >= tried && desk_time < closed, qPrintable(tried + " " + desk_time + " " + closed));
+    // The register's own clock: it received the row before the box closed (same machine, same clock).
+    QVERIFY2(register_time.left(19) < closed.left(19) || register_time < closed, qPrintable(register_time + " " + closed));
   }
 
   // The register window lists at most 1000 rows, newest first, and says so when more match.
@@ -465,6 +777,17 @@ class SiteTest : public QObject {
       SideConnection side(Backend::SQLite, work->path("rooms.db"));
       before = side.rows(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"));
     }
+    // A register made before the desk-made identifier and the desk's clock: it gains them and keeps its rows.
+    {
+      SideConnection side(Backend::SQLite, work->path("rooms.db"));
+      QVERIFY(side.exec(QStringLiteral(
+          "CREATE TABLE dnevnik (id INTEGER PRIMARY KEY, vreme TEXT NOT NULL, pult TEXT NOT NULL, operater INTEGER, "
+          "uid TEXT NOT NULL, broj_kartice INTEGER, operacija TEXT NOT NULL, broj_prava INTEGER, soba INTEGER, "
+          "prvi_citac INTEGER, zadnji_citac INTEGER, sati TEXT, dani TEXT, period TEXT, ishod TEXT NOT NULL, "
+          "status INTEGER NOT NULL)")));
+      QVERIFY(side.exec(QStringLiteral("INSERT INTO dnevnik (vreme, pult, uid, operacija, ishod, status) "
+                                       "VALUES ('2024-01-01 00:00:00.000', 'PULT-1', '', 'PRIJAVA', 'USPEH', 0)")));
+    }
     for (int start = 0; start < 2; ++start) {
       TDataModule1 data;
       data.OpenDatabase(work->path("rooms.db"), QStringLiteral("sobe"));
@@ -475,6 +798,9 @@ class SiteTest : public QObject {
     rooms_part.removeIf([](const QString &entry) { return entry.startsWith(QStringLiteral("dnevnik")); });
     QCOMPARE(rooms_part, before);
     QCOMPARE(after.filter(QRegularExpression(QStringLiteral("^dnevnik:CREATE TABLE"))).size(), 1);
+    QCOMPARE(side.rows(QStringLiteral("SELECT pult, oznaka IS NULL, vreme_pulta IS NULL FROM dnevnik")),
+             (QStringList{"PULT-1:1:1"}));
+    QCOMPARE(after.filter(QStringLiteral("dnevnik_oznaka:CREATE UNIQUE INDEX")).size(), 1);
     QCOMPARE(side.rows(QStringLiteral("SELECT * FROM sobe")), (QStringList{"1:12:1:4"}));
   }
 
@@ -488,9 +814,15 @@ class SiteTest : public QObject {
                                       "VALUES ('PULT-1', '04A1B2C3', 'PRIJAVA', 'USPEH', 0)"),
                        {}, &error),
              qPrintable(error));
-    QCOMPARE(desk.rows(QStringLiteral("SELECT pult, uid FROM dnevnik")), (QStringList{"PULT-1:04A1B2C3"}));
-    for (const char *statement : {"UPDATE dnevnik SET uid = 'FFFFFFFF'", "DELETE FROM dnevnik",
-                                  "TRUNCATE dnevnik", "DROP TABLE dnevnik"}) {
+    QCOMPARE(desk.rows(QStringLiteral("SELECT pult, uid, prijava FROM dnevnik")),
+             (QStringList{"PULT-1:04A1B2C3:desk1"}));
+    for (const char *statement :
+         {"UPDATE dnevnik SET uid = 'FFFFFFFF'", "DELETE FROM dnevnik", "TRUNCATE dnevnik", "DROP TABLE dnevnik",
+          // a backdated row, or one under another login
+          "INSERT INTO dnevnik (vreme, pult, uid, operacija, ishod, status) "
+          "VALUES ('2020-01-01', 'PULT-2', '', 'PRIJAVA', 'USPEH', 0)",
+          "INSERT INTO dnevnik (prijava, pult, uid, operacija, ishod, status) "
+          "VALUES ('desk2', 'PULT-2', '', 'PRIJAVA', 'USPEH', 0)"}) {
       QVERIFY2(!desk.exec(QString::fromLatin1(statement), {}, &error), statement);
       QVERIFY2(error.contains(QStringLiteral("permission denied")) ||
                    error.contains(QStringLiteral("must be owner")),
@@ -513,6 +845,12 @@ class SiteTest : public QObject {
                              << "nedostaje ime baze";
     QTest::newRow("port") << R"(<sitedatabase name="p" port="54x"/>)"
                           << "port nije broj";
+    QTest::newRow("waits") << R"(<sitedatabase driver="QPSQL" host="db" port="5433" name="p" user="d"/>)"
+                              R"(<dbconnecttimeout>3</dbconnecttimeout>)"
+                              R"(<dbstatementtimeout>7</dbstatementtimeout>)"
+                           << "";
+    QTest::newRow("wait too long") << R"(<sitedatabase name="p"/><dbstatementtimeout>600</dbstatementtimeout>)"
+                                   << "<dbstatementtimeout> (red 1): sekunde, ceo broj od 1 do 60";
   }
   void siteSettings() {
     QFETCH(QString, element);
@@ -533,7 +871,7 @@ class SiteTest : public QObject {
       QVERIFY2(refusal.isEmpty(), "accepted");
     } catch (const PortenaError &error) {
       QVERIFY2(!refusal.isEmpty() && error.text().contains(refusal), qPrintable(error.text()));
-      QVERIFY(error.text().startsWith(QStringLiteral("settings.xml: <sitedatabase> (red 1)")));
+      QVERIFY(error.text().startsWith(QStringLiteral("settings.xml: <")));
       return;
     }
     const DatabaseTarget target =
@@ -542,6 +880,10 @@ class SiteTest : public QObject {
     QCOMPARE((QStringList{target.host, target.port, target.name, target.user, target.table}),
              (QStringList{"db", "5433", "p", "d", "sobe"}));
     QCOMPARE(desk_name(settings.Site), QSysInfo::machineHostName());
+    const DatabaseTarget waits = database_target(settings);
+    const bool set = element.contains(QStringLiteral("dbconnecttimeout"));
+    const QList<int> expected = set ? QList<int>{3, 7} : QList<int>{5, 5};
+    QCOMPARE((QList<int>{waits.connect_timeout, waits.statement_timeout}), expected);
   }
 };
 

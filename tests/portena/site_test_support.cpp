@@ -1,9 +1,13 @@
 #include "site_test_support.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+
+#include "database/sql_dialect.h"
 
 namespace portena_test {
 namespace {
@@ -105,6 +109,31 @@ void add_backends() {
   QTest::newRow("postgres") << portena::Backend::PostgreSQL;
 }
 
+void restore_desk_rights() {
+  QFile file(QStringLiteral(PORTENA_SITE_SCHEMA));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("no site schema");
+  SideConnection owner(portena::Backend::PostgreSQL, QString());
+  QString error;
+  owner.exec(QStringLiteral("SET client_min_messages = warning"));  // "already exists, skipping"
+  for (const QString &statement : portena::sql_dialect::statements(QString::fromUtf8(file.readAll())))
+    if (!owner.exec(statement, {}, &error)) qFatal("site schema: %s", qPrintable(error));
+}
+
+void set_server_running(bool running) {
+  QProcess script;
+  script.start(QStringLiteral(PORTENA_PG_CLUSTER_SCRIPT),
+               {running ? QStringLiteral("resume") : QStringLiteral("pause"), env("PORTENA_PG_CLUSTER")});
+  if (!script.waitForFinished(60000) || script.exitCode() != 0)
+    qFatal("pg-test-cluster.sh: %s", script.readAllStandardError().constData());
+}
+
+void end_desk_sessions() {
+  SideConnection owner(portena::Backend::PostgreSQL, QString());
+  const QStringList ended = owner.rows(QStringLiteral(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename IN ('desk1', 'desk2')"));
+  if (ended.isEmpty()) qFatal("no desk session to end");
+}
+
 void reset_site(portena::Backend backend, Workspace &work, const QList<std::array<int, 3>> &rooms) {
   if (backend == portena::Backend::SQLite) {
     work.createRooms(rooms);
@@ -113,8 +142,7 @@ void reset_site(portena::Backend backend, Workspace &work, const QList<std::arra
   SideConnection owner(backend, QString());
   if (!owner.exec(QStringLiteral("TRUNCATE sobe, dnevnik RESTART IDENTITY"))) qFatal("cannot empty the site");
   // A case that took a right from the desks gives it back here, even when it failed half-way.
-  if (!owner.exec(QStringLiteral("GRANT SELECT, INSERT ON dnevnik TO portena_desk")))
-    qFatal("cannot restore the desks' rights");
+  restore_desk_rights();
   for (const auto &room : rooms)
     if (!owner.exec(QStringLiteral("INSERT INTO sobe (BrojSobe, PrviCitac, ZadnjiCitac) VALUES (?, ?, ?)"),
                     {room[0], room[1], room[2]}))

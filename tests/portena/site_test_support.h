@@ -53,6 +53,16 @@ void add_backends();
 // The SQLite file is made in the workspace.
 void reset_site(portena::Backend backend, Workspace &work, const QList<std::array<int, 3>> &rooms);
 
+// Gives the desk roles their rights of the site schema back, by loading the schema file again as
+// its owner (as an administrator upgrading a site does).
+void restore_desk_rights();
+
+// Stops (false) or starts again (true) the test cluster's server, as a server restart does.
+void set_server_running(bool running);
+
+// Ends every session of the desk roles on the server, as an administrator's pg_terminate_backend.
+void end_desk_sessions();
+
 // The settings element that points a desk at `backend`: nothing for SQLite, <sitedatabase> else.
 QString settings_for(portena::Backend backend, const QString &role = QStringLiteral("desk1"),
                      const QString &desk = QStringLiteral("PULT-1"));

@@ -107,7 +107,8 @@ class StartupTest : public QObject {
     QCOMPARE(main().statusBar().panelText(0), QStringLiteral("CONNECTED"));
     QCOMPARE(main().statusBar().panelText(1), QStringLiteral("CARD ON"));
 
-    // The page buttons switch pages and clear panel 3; panel 2 is never written.
+    // The page buttons switch pages and clear panel 3; panel 2 counts register rows not yet
+    // delivered, none once the login's row is in.
     main().SetStatusBarValue(main().statusBar(), 3, QStringLiteral("text"));
     main().findChild<QPushButton *>(QStringLiteral("btnPreviewErase"))->click();
     QVERIFY(main().preview.pnlPreview->isVisible());
@@ -116,7 +117,7 @@ class StartupTest : public QObject {
     main().findChild<QPushButton *>(QStringLiteral("btnSetRightTimeSee"))->click();
     QVERIFY(main().rights.pnlSetRights->isVisible());
     QCOMPARE(main().statusBar().panelText(3), QString());
-    QCOMPARE(main().statusBar().panelText(2), QString());
+    QTRY_COMPARE(main().statusBar().panelText(2), QString());
   }
 
   void noSettingsFile() {
@@ -147,7 +148,8 @@ class StartupTest : public QObject {
   }
 
   // A failing step abandons the rest of the show step; the window shows all the same. Without its
-  // database file the login's register row cannot be written either, and that is shown first.
+  // database file the login's register row cannot be written either: it waits on the desk, and
+  // the status bar counts it.
   void failuresAfterTheLogin_data() {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("value");
@@ -171,10 +173,8 @@ class StartupTest : public QObject {
     work->writeSettings({{element, value}});
     make();
     start([&] { logIn(); });
-    QCOMPARE(g->boxes.shown.size(), unrecorded ? 2 : 1);
-    if (unrecorded)
-      QCOMPARE(g->boxes.shown[0].text,
-               QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n") + error);
+    QCOMPARE(g->boxes.shown.size(), 1);
+    if (unrecorded) QTRY_COMPARE(main().statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 1"));
     // A database failure is summed up in Serbian; the database's own text is the detail.
     const MessageBox &box = g->boxes.shown.last();
     if (element == "starthour") {

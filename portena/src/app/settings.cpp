@@ -102,6 +102,11 @@ void ReadingXMLFile(const QString &path, Settings &settings) {
       settings.SqlTableRoom = read.text(database, QStringLiteral("tableroom"));
     }
   }
+  try {
+    ReadDatabaseWaits(root, name, settings.Waits);
+  } catch (const PortenaError &error) {
+    read.refused(error.text());
+  }
   read.finish();
 }
 

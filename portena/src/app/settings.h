@@ -21,6 +21,7 @@ struct Settings {
   QString SqliteDbPath;
   QString SqlTableRoom;
   SiteDatabase Site;  // when present, <sqlitedbase> is not needed
+  DatabaseWaits Waits;
 };
 
 inline constexpr char kSettingsFile[] = "settings.xml";

@@ -1,8 +1,10 @@
 #include "app/site_settings.h"
 
+#include <QStringList>
 #include <QSysInfo>
 
 #include "app/portena_error.h"
+#include "app/settings.h"
 
 namespace portena {
 
@@ -31,6 +33,33 @@ SiteDatabase ReadSiteDatabase(const QDomElement &root, const QString &file) {
   const int port = site.port.isEmpty() ? 5432 : site.port.toInt(&ok);
   if (!ok || port < 1 || port > 65535) throw refuse(QStringLiteral("port nije broj od 1 do 65535"));
   return site;
+}
+
+void ReadDatabaseWaits(const QDomElement &root, const QString &file, DatabaseWaits &waits) {
+  QStringList refused;
+  const auto read = [&](const QString &name, int &value) {
+    const QDomElement element = root.firstChildElement(name);
+    if (element.isNull()) return;
+    bool ok = false;
+    const int seconds = element.text().trimmed().toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 60) {
+      refused << QStringLiteral("%1: <%2> (red %3): sekunde, ceo broj od 1 do 60")
+                     .arg(file, name)
+                     .arg(element.lineNumber());
+      return;
+    }
+    value = seconds;
+  };
+  read(QStringLiteral("dbconnecttimeout"), waits.connect);
+  read(QStringLiteral("dbstatementtimeout"), waits.statement);
+  if (!refused.isEmpty()) throw PortenaError(refused.join(QLatin1Char('\n')));
+}
+
+DatabaseTarget database_target(const Settings &settings) {
+  DatabaseTarget target = database_target(settings.Site, settings.SqliteDbPath, settings.SqlTableRoom);
+  target.connect_timeout = settings.Waits.connect;
+  target.statement_timeout = settings.Waits.statement;
+  return target;
 }
 
 DatabaseTarget database_target(const SiteDatabase &site, const QString &sqlite_path,

@@ -14,6 +14,17 @@
 
 namespace portena {
 
+struct Settings;
+
+// The bounded waits of the database, on either backend, in whole seconds (1 to 60), each an optional
+// element of settings.xml:
+//   <dbconnecttimeout>5</dbconnecttimeout>     for the server to accept a connection
+//   <dbstatementtimeout>5</dbstatementtimeout> for one statement (SQLite: another desk's write lock)
+struct DatabaseWaits {
+  int connect = 5;
+  int statement = 5;
+};
+
 struct SiteDatabase {
   bool present = false;
   QString host;
@@ -29,10 +40,16 @@ struct SiteDatabase {
 // port that is not a number, or a password attribute.
 SiteDatabase ReadSiteDatabase(const QDomElement &root, const QString &file);
 
+// Reads the optional wait elements. Throws PortenaError naming the file and the element for a
+// value that is not a whole number from 1 to 60.
+void ReadDatabaseWaits(const QDomElement &root, const QString &file, DatabaseWaits &waits);
+
 // The database the desk works with: the site's server when the settings name one, otherwise the
 // SQLite file.
 DatabaseTarget database_target(const SiteDatabase &site, const QString &sqlite_path,
                                const QString &sqlite_table);
+// The same, with the settings' waits.
+DatabaseTarget database_target(const Settings &settings);
 
 // The name the register keeps for this desk: the setting, or the machine's host name.
 QString desk_name(const SiteDatabase &site);

@@ -36,11 +36,20 @@ RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row)
     : RegisterEntry(window, std::move(row), identify_card()) {}
 
 RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card)
-    : window_(window), row_(std::move(row)), card_(std::move(card)), unwinding_(std::uncaught_exceptions()) {}
+    : window_(window), row_(std::move(row)), card_(std::move(card)), unwinding_(std::uncaught_exceptions()) {
+  // The time of the attempt, whatever the operation's boxes hold up afterwards.
+  row_.desk_time = card_register::now_utc();
+}
 
 RegisterEntry::~RegisterEntry() {
   // A handler abandoned by an error is reported by the error box; its status is not the operation's.
   if (std::uncaught_exceptions() > unwinding_) return;
+  write();
+}
+
+void RegisterEntry::write() {
+  if (written_) return;
+  written_ = true;
   window_.recorder().record(card_, row_, window_.LastStatus());
 }
 
@@ -49,7 +58,7 @@ RegisterRow write_right_row(const TfrmAccessRights &window, int number, const st
   RegisterRow row;
   row.operation = register_operation::kWriteRight;
   row.right = number;
-  row.room = number_or_null(e.cboRoom->currentText());
+  row.room = window.RoomOfReaders();
   row.first_reader = number_or_null(e.txtSetFirstReader->text());
   row.last_reader = number_or_null(e.txtSetLastReader->text());
   row.hours = hours(e.cboSetStartHour, e.cboSetStartMinute, e.cboSetEndHour, e.cboSetEndMinute);
@@ -86,17 +95,46 @@ RegisterRow write_validity_row(const TfrmAccessRights &window) {
   return row;
 }
 
-void TfrmAccessRights::ReportRegisterFailure(const QString &message) {
-  const QString outcome = stbStatBar->panelText(3);
-  const QString note = QStringLiteral("NIJE ZAPISANO U DNEVNIK !");
-  SetStatusBarValue(*stbStatBar, 3, outcome.isEmpty() ? note : outcome + QStringLiteral(" - ") + note);
+QVariant TfrmAccessRights::RoomOfReaders() const {
+  bool ok_first = false;
+  bool ok_last = false;
+  const int first = rights.txtSetFirstReader->text().trimmed().toInt(&ok_first);
+  const int last = rights.txtSetLastReader->text().trimmed().toInt(&ok_last);
+  if (!ok_first || !ok_last || data_ == nullptr) return {};
+  const QString selected = rights.cboRoom->currentText();
+  QVariantList matching;
+  for (const QVariantList &room : data_->quSobe->rows()) {
+    if (room.size() < 4 || room[2].toInt() != first || room[3].toInt() != last) continue;
+    if (room[1].toString() == selected) return room[1].toInt();
+    matching << room[1].toInt();
+  }
+  return matching.size() == 1 ? matching.front() : QVariant();
+}
+
+void TfrmAccessRights::ReportRegisterFailure(RegisterWriter::Outcome outcome, const QString &message) {
+  const QString shown = stbStatBar->panelText(3);
+  const auto note = [&](const QString &text) {
+    if (!shown.endsWith(text)) SetStatusBarValue(*stbStatBar, 3, shown.isEmpty() ? text : shown + QStringLiteral(" - ") + text);
+  };
+  if (outcome == RegisterWriter::Outcome::NotRecorded) {
+    note(QStringLiteral("NIJE ZAPISANO U DNEVNIK !"));
+    guard_.boxes().ask(this, {QStringLiteral("Greska !"),
+                              QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n") + message,
+                              MessageBox::Icon::Error, MessageBox::Buttons::Ok});
+    return;
+  }
+  note(QStringLiteral("BICE ZAPISANO U DNEVNIK"));
+  if (outcome != RegisterWriter::Outcome::Refused || register_refusal_shown_) return;
+  // The register answers and refuses: only its administrator can help. Said once, until rows go
+  // through again.
+  register_refusal_shown_ = true;
   guard_.boxes().ask(this, {QStringLiteral("Greska !"),
-                            QStringLiteral("Operacija sa karticom nije zapisana u dnevnik.\n") + message,
+                            QStringLiteral("Dnevnik odbija zapis; zapisi cekaju na pultu.\n") + message,
                             MessageBox::Icon::Error, MessageBox::Buttons::Ok});
 }
 
 TfrmRegister &TfrmAccessRights::registerWindow() {
-  if (register_ == nullptr)
+  if (register_ == nullptr) {
     register_ = new TfrmRegister(
         guard_, *data_->SQLConn,
         [this]() -> std::optional<CardIdentity> {
@@ -106,6 +144,8 @@ TfrmRegister &TfrmAccessRights::registerWindow() {
           return identify_card();
         },
         this);
+    register_->setWaiting([this] { return recorder_.writer().waiting(); });
+  }
   return *register_;
 }
 

@@ -1,6 +1,6 @@
 // The register row of one card operation on the main window. Made right before the operation's
-// library call (it identifies the card then), it writes the row when the handler ends, with the
-// status the operation left, after the handler has shown its outcome.
+// library call (it identifies the card and notes the desk's time then), it hands the row over when
+// the handler ends, with the status the operation left, after the handler has shown its outcome.
 #pragma once
 
 #include "register/card_register.h"
@@ -18,12 +18,16 @@ class RegisterEntry {
   ~RegisterEntry();
   RegisterEntry(const RegisterEntry &) = delete;
   RegisterEntry &operator=(const RegisterEntry &) = delete;
+  // Hands the row over now, with the status the operation left so far, before a box holds the
+  // handler up; the end of the handler then adds nothing.
+  void write();
 
  private:
   TfrmAccessRights &window_;
   RegisterRow row_;
   CardIdentity card_;
   int unwinding_;
+  bool written_ = false;
 };
 
 // The rows of the main window's operations, with the values the editors hold now.

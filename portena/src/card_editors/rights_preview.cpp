@@ -195,10 +195,12 @@ void TfrmAccessRights::btnEraseAllRightsClick() {
     }
     calls.signal(status == VEL_OK);
     return [this, card, erased, status] {
-      const RegisterEntry entry(*this, erase_all_row(), card);
+      RegisterEntry entry(*this, erase_all_row(), card);
       FnStatus = status;
       for (int number = 1; number <= erased; ++number) empty_row(preview.stgPreview, number);
       if (status != VEL_OK) {
+        // The row carries the time of the attempt, not of the moment the box is closed.
+        entry.write();
         guard_.boxes().ask(nullptr, {QStringLiteral("Brisanje svih prava"),
                                      QStringLiteral("Nastala je greska u brisanju portena !"),
                                      MessageBox::Icon::Error, MessageBox::Buttons::Ok});

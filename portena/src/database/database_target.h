@@ -19,6 +19,10 @@ struct DatabaseTarget {
   QString name;
   QString user;
   QString table;  // the rooms table
+  // Bounded waits, in seconds: for the server to accept a connection, and for one statement (on
+  // SQLite: for another desk's write lock). A server that does not answer costs a message.
+  int connect_timeout = 5;
+  int statement_timeout = 5;
 };
 
 }  // namespace portena

@@ -54,6 +54,7 @@ QString SqlConnection::describe() const {
 }
 
 void SqlConnection::Open() {
+  wanted_ = true;
   const bool site = target_.backend == Backend::PostgreSQL;
   // SQLite would make an empty database for a wrong path; the rooms table must exist already.
   if (!site && !QFileInfo(target_.path).isFile())
@@ -74,8 +75,36 @@ void SqlConnection::Open() {
   } else {
     db.setDatabaseName(target_.path);
   }
+  db.setConnectOptions(sql_dialect::connect_options(target_));
   if (!db.open()) throw database_error(target_.backend, db.lastError());
-  sql_dialect::prepare_session(target_.backend, db);
+  try {
+    sql_dialect::prepare_session(target_, db);
+  } catch (const DatabaseError &) {
+    db.close();
+    throw;
+  }
+}
+
+void SqlConnection::Close() {
+  QSqlDatabase db = database();
+  if (db.isOpen()) db.close();
+}
+
+QSqlDatabase SqlConnection::usable() {
+  QSqlDatabase db = database();
+  if (db.isOpen()) return db;
+  // Only a connection the program has asked for is opened again.
+  if (!wanted_) throw not_open();
+  Open();
+  return database();
+}
+
+bool SqlConnection::lostAfter(const QSqlError &error) {
+  QSqlDatabase db = database();
+  if (!db.isOpen()) return true;
+  if (!sql_dialect::connection_lost(target_.backend, db, error)) return false;
+  db.close();
+  return true;
 }
 
 bool SqlConnection::Connected() const {
@@ -92,9 +121,15 @@ SqlTransaction::SqlTransaction(SqlConnection &connection, QObject *parent)
 }
 
 void SqlTransaction::StartTransaction() {
-  QSqlDatabase db = connection_.database();
-  if (!db.isOpen()) throw not_open();
-  sql_dialect::begin_change(connection_.backend(), db);
+  QSqlDatabase db = connection_.usable();
+  try {
+    sql_dialect::begin_change(connection_.backend(), db);
+  } catch (const DatabaseError &) {
+    // A session lost before the change began: the change starts again on a new one.
+    if (!connection_.lostAfter(db.lastError())) throw;
+    db = connection_.usable();
+    sql_dialect::begin_change(connection_.backend(), db);
+  }
   active_ = true;
 }
 
@@ -145,11 +180,19 @@ QSqlQuery SqlQuery::prepared() const {
       throw PortenaError(
           QStringLiteral("%1: the statement has no parameter :%2").arg(objectName(), it.key()));
 
-  QSqlDatabase db = connection_.database();
+  // Outside a change a lost connection is opened again and the statement prepared once more: a
+  // statement that only reached a dead session has not run.
+  QSqlDatabase db = transaction_.Active() ? connection_.database() : connection_.usable();
   if (!db.isOpen()) throw not_open();
   QSqlQuery query(db);
   query.setForwardOnly(true);
-  if (!query.prepare(text)) throw database_error(connection_.backend(), query.lastError());
+  if (!query.prepare(text)) {
+    const QSqlError error = query.lastError();
+    if (transaction_.Active() || !connection_.lostAfter(error)) throw database_error(connection_.backend(), error);
+    query = QSqlQuery(connection_.usable());
+    query.setForwardOnly(true);
+    if (!query.prepare(text)) throw database_error(connection_.backend(), query.lastError());
+  }
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
     query.bindValue(QLatin1Char(':') + it.key(), it.value());
   return query;
@@ -158,7 +201,11 @@ QSqlQuery SqlQuery::prepared() const {
 void SqlQuery::Open() {
   Close();
   QSqlQuery query = prepared();
-  if (!query.exec()) throw database_error(connection_.backend(), query.lastError());
+  if (!query.exec()) {
+    const QSqlError error = query.lastError();
+    connection_.lostAfter(error);
+    throw database_error(connection_.backend(), error);
+  }
   columns_ = query.record().count();
   while (query.next()) {
     QVariantList row;
@@ -183,6 +230,7 @@ int SqlQuery::ExecSQL() {
     const QSqlError error = query.lastError();
     query.finish();
     transaction_.Rollback();
+    connection_.lostAfter(error);
     if (sql_dialect::unique_violation(connection_.backend(), error))
       throw DuplicateValueError(driver_message(error), DatabaseError::Cause::Constraint);
     throw database_error(connection_.backend(), error);

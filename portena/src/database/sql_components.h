@@ -39,10 +39,19 @@ class SqlConnection : public QObject {
   void Open();
   bool Connected() const;
   QSqlDatabase database() const;
+  // The connection for the next statement: opened again when Open was asked for and failed, or the
+  // connection was lost since (a restarted server, an ended session). Throws DatabaseError when it
+  // cannot be opened.
+  QSqlDatabase usable();
+  // After a statement failed: whether the connection itself is gone. A lost connection is closed,
+  // so that the next use opens it again.
+  bool lostAfter(const QSqlError &error);
+  void Close();
 
  private:
   QString connection_name_;
   DatabaseTarget target_;
+  bool wanted_ = false;
 };
 
 // Every change runs inside a transaction that Commit ends at once; reads need none.

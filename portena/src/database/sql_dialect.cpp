@@ -49,8 +49,28 @@ DatabaseError::Cause cause_of(Backend backend, const QSqlError &error) {
   }
 }
 
-void prepare_session(Backend backend, QSqlDatabase &db) {
-  if (backend == Backend::PostgreSQL) run(backend, db, QStringLiteral("SET TIME ZONE 'UTC'"));
+QString connect_options(const DatabaseTarget &target) {
+  if (target.backend == Backend::PostgreSQL)
+    return QStringLiteral("connect_timeout=%1").arg(qMax(1, target.connect_timeout));
+  return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, target.statement_timeout) * 1000);
+}
+
+void prepare_session(const DatabaseTarget &target, QSqlDatabase &db) {
+  if (target.backend != Backend::PostgreSQL) return;
+  run(target.backend, db, QStringLiteral("SET TIME ZONE 'UTC'"));
+  // A whole number of milliseconds, made here: no outside text reaches the statement.
+  run(target.backend, db,
+      QStringLiteral("SET statement_timeout = %1").arg(qMax(0, target.statement_timeout) * 1000));
+}
+
+bool connection_lost(Backend backend, QSqlDatabase &db, const QSqlError &error) {
+  if (backend != Backend::PostgreSQL) return false;
+  const QString state = error.nativeErrorCode();
+  // 08: connection exception; 57P01-57P03: administrator shutdown, crash shutdown, cannot connect now.
+  if (state.startsWith(QStringLiteral("08")) || state.startsWith(QStringLiteral("57P"))) return true;
+  if (!state.isEmpty()) return false;
+  QSqlQuery probe(db);
+  return !probe.exec(QStringLiteral("SELECT 1"));
 }
 
 void begin_change(Backend backend, QSqlDatabase &db) {
@@ -64,9 +84,10 @@ void begin_change(Backend backend, QSqlDatabase &db) {
 void ensure_register(Backend backend, QSqlDatabase &db) {
   if (backend == Backend::PostgreSQL) {
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT id FROM dnevnik WHERE 1 = 0")))
+    if (!probe.exec(QStringLiteral("SELECT id, oznaka, vreme_pulta, prijava FROM dnevnik WHERE 1 = 0")))
       throw DatabaseError(
-          QStringLiteral("Na serveru nema tabele dnevnik (ucitajte portena/schema/site-postgresql.sql): %1")
+          QStringLiteral("Na serveru nema tabele dnevnik kakvu pult ocekuje "
+                         "(ucitajte portena/schema/site-postgresql.sql): %1")
               .arg(message_of(probe.lastError())));
     return;
   }
@@ -76,6 +97,16 @@ void ensure_register(Backend backend, QSqlDatabase &db) {
   if (!db.transaction()) throw DatabaseError(message_of(db.lastError()));
   try {
     for (const QString &statement : statements(QString::fromUtf8(file.readAll()))) run(backend, db, statement);
+    // A register made before the desk-made identifier and the desk's own clock gains them.
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("SELECT name FROM pragma_table_info('dnevnik')")))
+      throw DatabaseError(message_of(columns.lastError()), cause_of(backend, columns.lastError()));
+    QStringList present;
+    while (columns.next()) present << columns.value(0).toString();
+    for (const char *column : {"prijava", "oznaka", "vreme_pulta"})
+      if (!present.contains(QLatin1String(column)))
+        run(backend, db, QStringLiteral("ALTER TABLE dnevnik ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
+    run(backend, db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS dnevnik_oznaka ON dnevnik (oznaka)"));
   } catch (const DatabaseError &) {
     db.rollback();
     throw;

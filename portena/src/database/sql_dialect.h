@@ -18,9 +18,18 @@ QString driver(Backend backend);
 // that is no database; Other for the rest.
 DatabaseError::Cause cause_of(Backend backend, const QSqlError &error);
 
-// Session settings every connection needs: register times are written and read as UTC. Throws
-// DatabaseError.
-void prepare_session(Backend backend, QSqlDatabase &db);
+// The driver's options for the target's bounded waits: the connect time-out, and on SQLite the
+// wait for another connection's lock.
+QString connect_options(const DatabaseTarget &target);
+
+// Session settings every connection needs: register times are written and read as UTC, and no
+// statement runs longer than the statement time-out. Throws DatabaseError.
+void prepare_session(const DatabaseTarget &target, QSqlDatabase &db);
+
+// Whether a failed statement lost the connection itself (the server restarted or ended the
+// session): PostgreSQL's connection-failure and shutdown states, or a session that no longer
+// answers a trivial query. A SQLite file has no connection to lose.
+bool connection_lost(Backend backend, QSqlDatabase &db, const QSqlError &error);
 
 // Starts the transaction of a change. SQLite takes the write lock at once (BEGIN IMMEDIATE): a
 // transaction that read first and then waited for another desk's write lock could only fail.

@@ -1,6 +1,8 @@
 #include "main_window/access_rights_window.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -14,6 +16,7 @@
 #include "widgets/panel_status_bar.h"
 #include "rooms/room_preview_window.h"
 #include "app/site_settings.h"
+#include "register/register_spool.h"
 
 namespace portena {
 
@@ -29,7 +32,12 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
   // Choosing the room already shown refills its readers too (after an erase emptied them).
   on(guard_, rights.cboRoom, &QComboBox::activated, this, [this] { cboRoomChange(); });
   connectCardOperations();
-  recorder_.setReport([this](const QString &message) { ReportRegisterFailure(message); });
+  recorder_.setReport(
+      [this](RegisterWriter::Outcome outcome, const QString &message) { ReportRegisterFailure(outcome, message); });
+  connect(&recorder_.writer(), &RegisterWriter::waitingChanged, this, [this](int rows) {
+    if (rows == 0) register_refusal_shown_ = false;
+    SetStatusBarValue(*stbStatBar, 2, rows > 0 ? QStringLiteral("DNEVNIK CEKA: %1").arg(rows) : QString());
+  });
 
   // The polling timer runs from the moment the window is made, through the login and every modal
   // box, to the end of the program.
@@ -51,7 +59,6 @@ void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPrev
   login_ = &login;
   data_ = &data;
   rooms_ = &rooms;
-  recorder_.setConnection(data.SQLConn);
   login.setRecorder(&recorder_);
 }
 
@@ -65,7 +72,9 @@ void TfrmAccessRights::FormCreate() {
       const Settings &s = window.settings_;
       window.setWindowTitle(s.appName);
       window.recorder_.setDesk(desk_name(s.Site));
-      window.recorder_.setTarget(database_target(s.Site, s.SqliteDbPath, s.SqlTableRoom));
+      window.recorder_.setTarget(database_target(s),
+                                 QFileInfo(QString::fromLatin1(kSettingsFile)).absoluteDir().filePath(
+                                     RegisterSpool::fileName()));
     }
   } adopt{*this};
   ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
@@ -88,11 +97,10 @@ void TfrmAccessRights::showEvent(QShowEvent *event) {
 
 bool TfrmAccessRights::FormShow() {
   if (login_->exec() != QDialog::Accepted) return false;
-  recorder_.startWriting();
   raise();
   activateWindow();
   SetPeriodOfValidity();
-  data_->OpenDatabase(database_target(settings_.Site, settings_.SqliteDbPath, settings_.SqlTableRoom));
+  data_->OpenDatabase(database_target(settings_));
   RoomUpdate();
   RoomChange();
   return true;

@@ -111,8 +111,13 @@ class TfrmAccessRights : public QMainWindow {
   // The card register's rows of this desk (register_entry.cpp); the status of the last library call.
   RegisterRecorder &recorder() { return recorder_; }
   VEL_STATUS LastStatus() const { return FnStatus; }
-  // A register row that could not be written: noted in panel 3 and shown in a box.
-  void ReportRegisterFailure(const QString &message);
+  // What became of a register row that is not in the register at once: a waiting row is noted in
+  // panel 3 (it will be delivered), a refused one shown in a box once until rows go through again,
+  // one that neither the register nor the spool took noted in panel 3 and shown in a box.
+  void ReportRegisterFailure(RegisterWriter::Outcome outcome, const QString &message);
+  // The room whose readers the rights editor holds now: the selected room when its readers match,
+  // else the only room with these readers; null when none or several match.
+  QVariant RoomOfReaders() const;
 
   // Reader polling (reader_loop.cpp).
   void TimerTimer();
@@ -220,6 +225,7 @@ class TfrmAccessRights : public QMainWindow {
   RegisterRecorder recorder_;
   TfrmRegister *register_ = nullptr;
   bool shown_ = false;
+  bool register_refusal_shown_ = false;
 
   bool FFunctionOn = false;
   bool FReaderOn = false;

@@ -13,9 +13,12 @@ namespace portena::card_register {
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-const QString kColumns = QStringLiteral(
-    "vreme, pult, operater, uid, broj_kartice, operacija, broj_prava, soba, prvi_citac, zadnji_citac, "
-    "sati, dani, period, ishod, status");
+// What a desk writes: everything but the time the register received the row and the database login
+// that wrote it, which the register sets itself.
+const QString kDeskColumns = QStringLiteral(
+    "oznaka, vreme_pulta, pult, operater, uid, broj_kartice, operacija, broj_prava, soba, prvi_citac, "
+    "zadnji_citac, sati, dani, period, ishod, status");
+const QString kColumns = QStringLiteral("vreme, prijava, ") + kDeskColumns;
 
 QString message_of(const QSqlError &error) {
   const QString text = error.text().trimmed();
@@ -34,13 +37,25 @@ QString not_null(const QString &text) {
   return text.isNull() ? QStringLiteral("") : text;
 }
 
+// A connection lost since the last statement is opened again, and the statement prepared once more:
+// one that only reached a dead session has not run.
 QSqlQuery prepared(SqlConnection &connection, const QString &text) {
-  QSqlDatabase db = connection.database();
-  if (!db.isOpen()) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-  QSqlQuery query(db);
+  QSqlQuery query(connection.usable());
+  query.setForwardOnly(true);
+  if (query.prepare(text)) return query;
+  const QSqlError error = query.lastError();
+  if (!connection.lostAfter(error)) throw DatabaseError(message_of(error));
+  query = QSqlQuery(connection.usable());
   query.setForwardOnly(true);
   if (!query.prepare(text)) throw DatabaseError(message_of(query.lastError()));
   return query;
+}
+
+void run(SqlConnection &connection, QSqlQuery &query) {
+  if (query.exec()) return;
+  const QSqlError error = query.lastError();
+  connection.lostAfter(error);
+  throw DatabaseError(message_of(error));
 }
 
 }  // namespace
@@ -50,15 +65,18 @@ QString now_utc() {
 }
 
 void prepare(SqlConnection &connection) {
-  QSqlDatabase db = connection.database();
+  QSqlDatabase db = connection.usable();
   sql_dialect::ensure_register(connection.backend(), db);
 }
 
 void insert(SqlConnection &connection, const RegisterRow &row) {
+  // A row the register has already (a resend after a lost answer) is left as it is.
   QSqlQuery query = prepared(connection, QStringLiteral("INSERT INTO dnevnik (%1) VALUES "
-                                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                             .arg(kColumns));
-  const QVariant values[] = {row.time,
+                                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                        "ON CONFLICT (oznaka) DO NOTHING")
+                                             .arg(kDeskColumns));
+  const QVariant values[] = {row.ref.isEmpty() ? QVariant() : QVariant(row.ref),
+                             row.desk_time.isEmpty() ? QVariant() : QVariant(row.desk_time),
                              not_null(row.desk),
                              row.operator_card,
                              not_null(row.uid),
@@ -75,7 +93,7 @@ void insert(SqlConnection &connection, const RegisterRow &row) {
                              static_cast<qlonglong>(row.status)};
   for (const QVariant &value : values) query.addBindValue(value);
   // A single insert commits on its own: no transaction is left open.
-  if (!query.exec()) throw DatabaseError(message_of(query.lastError()));
+  run(connection, query);
 }
 
 QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filter, bool *cut_off) {
@@ -103,7 +121,7 @@ QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filte
   text += QStringLiteral(" ORDER BY vreme DESC, id DESC LIMIT %1").arg(filter.limit + 1);
   QSqlQuery query = prepared(connection, text);
   for (const QVariant &value : values) query.addBindValue(value);
-  if (!query.exec()) throw DatabaseError(message_of(query.lastError()));
+  run(connection, query);
 
   QList<RegisterRow> rows;
   bool more = false;
@@ -114,20 +132,23 @@ QList<RegisterRow> select(SqlConnection &connection, const RegisterFilter &filte
     }
     RegisterRow row;
     row.time = time_text(query.value(0));
-    row.desk = query.value(1).toString();
-    row.operator_card = query.value(2);
-    row.uid = query.value(3).toString();
-    row.card_number = query.value(4);
-    row.operation = query.value(5).toString();
-    row.right = query.value(6);
-    row.room = query.value(7);
-    row.first_reader = query.value(8);
-    row.last_reader = query.value(9);
-    row.hours = query.value(10);
-    row.days = query.value(11);
-    row.period = query.value(12);
-    row.outcome = query.value(13).toString();
-    row.status = static_cast<uint32_t>(query.value(14).toLongLong());
+    row.login = query.value(1).toString();
+    row.ref = query.value(2).toString();
+    row.desk_time = query.value(3).isNull() ? QString() : time_text(query.value(3));
+    row.desk = query.value(4).toString();
+    row.operator_card = query.value(5);
+    row.uid = query.value(6).toString();
+    row.card_number = query.value(7);
+    row.operation = query.value(8).toString();
+    row.right = query.value(9);
+    row.room = query.value(10);
+    row.first_reader = query.value(11);
+    row.last_reader = query.value(12);
+    row.hours = query.value(13);
+    row.days = query.value(14);
+    row.period = query.value(15);
+    row.outcome = query.value(16).toString();
+    row.status = static_cast<uint32_t>(query.value(17).toLongLong());
     rows << row;
   }
   if (query.lastError().isValid()) throw DatabaseError(message_of(query.lastError()));

@@ -30,8 +30,11 @@ inline const QString kFailed = QStringLiteral("GRESKA");     // the reader or ca
 }  // namespace register_outcome
 
 struct RegisterRow {
-  QString time;  // UTC, "yyyy-MM-dd HH:mm:ss.zzz"
-  QString desk;
+  QString time;       // UTC, "yyyy-MM-dd HH:mm:ss.zzz": when the register received the row, its own clock
+  QString login;      // the database login that wrote the row, as the register knows it
+  QString ref;        // made on the desk, one per row: a row sent twice is kept once
+  QString desk_time;  // UTC, as time: the desk's own clock when the operation was tried
+  QString desk;       // the name the desk gives itself
   QVariant operator_card;  // the operator card's number used at login; null before a login
   QString uid;             // the card's UID in hex, empty when the reader could not tell
   QVariant card_number;    // the card's serial number, null when unknown
@@ -58,12 +61,13 @@ struct RegisterFilter {
 
 namespace card_register {
 
-// The time of an operation as the register keeps it.
+// The desk's clock now, as the register keeps a time.
 QString now_utc();
 // Makes the register's tables in the desk's SQLite file when it lacks them (the rooms table is
 // left as it is), or checks that the site's schema has them. Throws DatabaseError.
 void prepare(SqlConnection &connection);
-// Adds one row in a transaction of its own. Throws DatabaseError.
+// Adds one row in a transaction of its own, unless the register has a row with its ref already.
+// The register stamps the time and the login itself. Throws DatabaseError.
 void insert(SqlConnection &connection, const RegisterRow &row);
 // The rows that match, newest first, at most filter.limit of them; `cut_off`, when given, tells
 // whether more rows matched than were returned. Throws DatabaseError.

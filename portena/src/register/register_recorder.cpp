@@ -2,7 +2,6 @@
 
 #include "orvex/orvex.h"
 #include "app/portena_error.h"
-#include "database/sql_components.h"
 
 namespace portena {
 
@@ -22,8 +21,19 @@ CardIdentity identify_card(VEL_STATUS *status) {
   return card;
 }
 
-bool RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_t status) {
-  row.time = card_register::now_utc();
+RegisterRecorder::RegisterRecorder() {
+  QObject::connect(&writer_, &RegisterWriter::outcome, &writer_,
+                   [this](quint64, RegisterWriter::Outcome outcome, const QString &message) {
+                     if (outcome != RegisterWriter::Outcome::Written && report_) report_(outcome, message);
+                   });
+}
+
+void RegisterRecorder::setTarget(const DatabaseTarget &target, const QString &spool_path) {
+  writer_.setTarget(target, spool_path);
+}
+
+quint64 RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_t status) {
+  if (row.desk_time.isEmpty()) row.desk_time = card_register::now_utc();
   row.desk = desk_;
   row.operator_card = operator_;
   row.uid = card.uid;
@@ -31,7 +41,7 @@ bool RegisterRecorder::record(const CardIdentity &card, RegisterRow row, uint32_
   row.status = status;
   if (row.outcome.isEmpty())
     row.outcome = status == VEL_OK ? register_outcome::kDone : register_outcome::kFailed;
-  return write(row);
+  return writer_.enqueue(row);
 }
 
 void RegisterRecorder::recordLogin(const CardIdentity &card, const QVariant &number, bool accepted,
@@ -45,27 +55,6 @@ void RegisterRecorder::recordLogin(const CardIdentity &card, const QVariant &num
   operator_ = number;
   record(card, row, status);
   operator_ = logged_in;
-}
-
-bool RegisterRecorder::write(const RegisterRow &row) {
-  try {
-    if (started_) {
-      if (connection_ == nullptr) throw DatabaseError(QStringLiteral("Baza podataka nije otvorena"));
-      card_register::insert(*connection_, row);
-    } else {
-      // The desk's database opens only after the login; a login attempt is written all the same,
-      // whether or not a login ever succeeds.
-      SqlConnection own(nullptr);
-      own.setTarget(target_);
-      own.Open();
-      card_register::prepare(own);
-      card_register::insert(own, row);
-    }
-    return true;
-  } catch (const DatabaseError &error) {
-    if (report_) report_(error.text());
-    return false;
-  }
 }
 
 }  // namespace portena

@@ -1,8 +1,9 @@
 // The desk's side of the card register: which card lies on the reader, who is logged in, and the
-// row every card operation leaves. Every row is written when it is made: before the start opens the
-// desk's database (the login attempts, refused ones included), through a connection of its own to
-// the same database, opened for that row and closed again. A row that cannot be written is reported
-// to the operator; the card operation itself stands.
+// row every card operation leaves. Every row, the login attempts included (refused ones too), is
+// handed to the register writer when it is made; the event thread never waits for the register.
+// What became of a row is told back later: a row that waits in the desk's spool is delivered when
+// the register can be reached; one that neither the register nor the spool took is reported to
+// the operator. The card operation itself stands either way.
 #pragma once
 
 #include <QString>
@@ -10,12 +11,11 @@
 #include <functional>
 
 #include "register/card_register.h"
+#include "register/register_writer.h"
 #include "database/database_target.h"
 #include "orvex/orvex.h"
 
 namespace portena {
-
-class SqlConnection;
 
 struct CardIdentity {
   QString uid;      // hex, empty when the reader could not tell
@@ -27,33 +27,29 @@ CardIdentity identify_card(VEL_STATUS *status = nullptr);
 
 class RegisterRecorder {
  public:
-  // report shows a failure to record to the operator, with the database's message.
-  void setReport(std::function<void(const QString &)> report) { report_ = std::move(report); }
-  void setConnection(SqlConnection *connection) { connection_ = connection; }
-  // The database the settings name, for the rows written before the start opens it.
-  void setTarget(const DatabaseTarget &target) { target_ = target; }
+  // report is told what became of each row that is not in the register at once, with the
+  // database's message.
+  using Report = std::function<void(RegisterWriter::Outcome, const QString &)>;
+  RegisterRecorder();
+  void setReport(Report report) { report_ = std::move(report); }
+  // The database the settings name, and the spool file beside the settings.
+  void setTarget(const DatabaseTarget &target, const QString &spool_path);
   void setDesk(const QString &desk) { desk_ = desk; }
   // The operator card's number after a successful login.
   void setOperator(int number) { operator_ = number; }
 
-  // Adds the row for an operation on `card`, with this status; outcome, time, desk and operator are
-  // filled in. Returns false when it could not be written (after reporting it).
-  bool record(const CardIdentity &card, RegisterRow row, uint32_t status);
+  // Hands over the row for an operation on `card`, with this status; outcome, desk and operator
+  // are filled in, and the desk's time when the row has none. Returns the writer's ticket.
+  quint64 record(const CardIdentity &card, RegisterRow row, uint32_t status);
   // A login attempt: `number` is the card number read from the card (null when none was read).
   void recordLogin(const CardIdentity &card, const QVariant &number, bool accepted, uint32_t status);
-  // The login is over and the start goes on to open the database: from now on rows go through
-  // the desk's connection, and one that cannot be written (the database did not open) is reported.
-  void startWriting() { started_ = true; }
+  RegisterWriter &writer() { return writer_; }
 
  private:
-  bool write(const RegisterRow &row);
-
-  std::function<void(const QString &)> report_;
-  SqlConnection *connection_ = nullptr;
-  DatabaseTarget target_;
+  RegisterWriter writer_;
+  Report report_;
   QString desk_;
   QVariant operator_;
-  bool started_ = false;
 };
 
 }  // namespace portena

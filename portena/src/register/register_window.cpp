@@ -176,9 +176,13 @@ void TfrmRegister::RegisterRefresh() {
   stgRegister->resizeColumnsToContents();
   stgRegister->resizeRowsToContents();
   stbRegister->setPanelText(1, QString::number(rows_.size()));
-  // The list stops at the limit; the operator learns that older rows are left out.
-  stbRegister->setPanelText(
-      2, cut_off ? QStringLiteral("Prikazano prvih %1 zapisa; suzite filter").arg(wanted.limit) : QString());
+  // The list stops at the limit; the operator learns that older rows are left out, and that rows of
+  // this desk still wait to be delivered.
+  QStringList notes;
+  if (cut_off) notes << QStringLiteral("Prikazano prvih %1 zapisa; suzite filter").arg(wanted.limit);
+  if (const int waiting = waiting_ ? waiting_() : 0; waiting > 0)
+    notes << QStringLiteral("Na pultu ceka %1 zapisa za dnevnik").arg(waiting);
+  stbRegister->setPanelText(2, notes.join(QStringLiteral("; ")));
 }
 
 void TfrmRegister::btnCardOnReaderClick() {

@@ -38,6 +38,8 @@ class TfrmRegister : public QDialog {
   // Writes the listed rows, with the column headings, to `path`. Throws PortenaError.
   void SaveCsv(const QString &path) const;
   const QList<RegisterRow> &listed() const { return rows_; }
+  // How many of this desk's rows wait for the register; the status line says so when some do.
+  void setWaiting(std::function<int()> waiting) { waiting_ = std::move(waiting); }
 
   QLineEdit *txtCard;
   QPushButton *btnCardOnReader;
@@ -63,6 +65,7 @@ class TfrmRegister : public QDialog {
   SqlConnection &connection_;
   std::function<std::optional<CardIdentity>()> card_on_reader_;
   QList<RegisterRow> rows_;
+  std::function<int()> waiting_;
 };
 
 // One register row as the window shows it and the CSV holds it, column by column.
