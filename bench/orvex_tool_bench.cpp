@@ -99,9 +99,10 @@ int main(int argc, char **argv) {
       median_ms(rounds, [&] { return orvex({"dump", "-o", image.string()}); }), floor_ms(dump_exchanges, dump_bytes));
   std::filesystem::remove(image);
 
-  // One MIME record as large as the area takes (3360 bytes less the TLV and record heads).
+  // One MIME record as large as the area takes: 3360 bytes less the message head (4), the record
+  // head with its type (30) and the terminator.
   if (!orvex({"format"})) return 1;
-  const std::string payload(2 * 3340, 'A');
+  const std::string payload(2 * 3325, 'A');
   if (!orvex({"ndef", "write", "--mime", "application/octet-stream", "--data", payload})) {
     std::fprintf(stderr, "cannot write the record\n");
     return 1;

@@ -260,8 +260,9 @@ void add_ndef_commands(CLI::App &app, Context &context) {
                                "format the card for NDEF (MIFARE Classic or Type 2 tag); any NDEF message on it "
                                "is lost");
   f->footer(
-      "On a MIFARE Classic card every data sector is re-keyed: the directory sectors get the NFC Forum "
-      "directory key A (A0A1A2A3A4A5), every other sector the NFC Forum public key A (D3F7D3F7D3F7), "
+      "On a MIFARE Classic card every data sector is re-keyed: the directory sectors get the MIFARE "
+      "Application Directory key A (A0A1A2A3A4A5), every other sector the NFC Forum public key A "
+      "(D3F7D3F7D3F7), "
       "and key B becomes FFFFFFFFFFFF. The transport key no longer opens block 4 with key A afterwards "
       "(orvex read --block 4 --key D3F7D3F7D3F7 does).");
   context.on(f, format);
