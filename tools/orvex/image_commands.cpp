@@ -382,9 +382,13 @@ void restore(Context &context, const ImageOptions &o) {
   int complete = 0, trailers = 0;  // sectors whose data is written; trailers written
   const auto tell = [&] {
     std::string text = "orvex: restore stopped; ";
-    text += complete == 0 ? "no sector written" : "data of " + sectors_named(0, complete - 1) + " written";
+    text += complete == 0 ? "no sector's data written in full"
+                          : "data of " + sectors_named(0, complete - 1) + " written and verified";
     if (trailers > 0) text += ", trailers of " + sectors_named(0, trailers - 1) + " written";
-    if (complete < layout.sectors()) text += ", the rest not (the card is part-restored)";
+    if (complete < layout.sectors())
+      text += "; from sector " + std::to_string(complete) + " on the card may be part-written";
+    else if (o.trailers && trailers < layout.sectors())
+      text += "; the other trailers are as they were";
     note.set(text + "\n");
   };
   tell();
