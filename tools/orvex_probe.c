@@ -2,13 +2,29 @@
  * by anticollision, when there are several).
  * Written in C on purpose: it is also the check that orvex.h serves C callers. */
 #include <stdio.h>
+#include <string.h>
 
 #include "orvex/orvex.h"
 
+#ifndef ORVEX_PROBE_VERSION
+#define ORVEX_PROBE_VERSION "unknown"
+#endif
+
+/* A failed call goes to stderr, so that stdout holds only what the reader said. */
 static int report(const char *what, VEL_STATUS status) {
-  if (status != VEL_OK) printf("%-22s %s\n", what, VEL_Status2String(status));
+  if (status != VEL_OK) fprintf(stderr, "orvex-probe: %-22s %s\n", what, VEL_Status2String(status));
   return status == VEL_OK;
 }
+
+static const char usage[] =
+    "Usage: orvex-probe [--help | --version]\n"
+    "Opens the first reader that answers and prints the library version, the reader's type, serial\n"
+    "number, serial description, hardware and firmware versions and build, and the card in its field\n"
+    "(every card, by anticollision, when there are several); then flashes the reader's light.\n"
+    "Readers are looked for on the FTDI devices and on the ports named in ORVEX_SERIAL_PORTS\n"
+    "(colon-separated).\n"
+    "A call that fails is named on stderr with its status. Exit status: 0 when the reader opened and\n"
+    "closed, 1 when it could not be opened or closed, 2 for a bad command line.\n";
 
 /* The UIDs of the cards in the field when there are several. The list's layout is the reader's;
  * where it reads as a length byte before each UID, as the simulated reader sends it, the UIDs are
@@ -40,7 +56,19 @@ static void show_field(void) {
   report("DisableAntiColl", DisableAntiColl());
 }
 
-int main(void) {
+int main(int argc, char **argv) {
+  if (argc > 1) {
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+      fputs(usage, stdout);
+      return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+      printf("orvex-probe %s\n", ORVEX_PROBE_VERSION);
+      return 0;
+    }
+    fprintf(stderr, "orvex-probe: unknown argument '%s'\n%s", argv[1], usage);
+    return 2;
+  }
   printf("Orvex library version  0x%08X\n", (unsigned)GetDllVersion());
   if (!report("ReaderOpen", ReaderOpen())) return 1;
 

@@ -2,11 +2,15 @@
 // main path, its failures and their exit statuses, JSON read back, and card images round trip.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pty.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +82,7 @@ class Cli : public ::testing::Test {
   pid_t start(const std::vector<std::string> &args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input_.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -108,7 +113,38 @@ class Cli : public ::testing::Test {
     return run;
   }
 
+  // Runs orvex with this file as its standard input.
+  Outcome orvex_fed(const fs::path &input, const std::vector<std::string> &args) {
+    input_ = input;
+    Outcome run = orvex(args);
+    input_.clear();
+    return run;
+  }
+
   std::string sim(const std::string &command) { return sim_->command(command); }
+  // The commands the simulated reader received since the log was last cleared, by command code.
+  int commands(uint8_t code) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "55 %02X", code);
+    int n = 0;
+    for (const auto &line : sim_->listing("log"))
+      if (line.rfind(prefix, 0) == 0) ++n;
+    return n;
+  }
+  int all_commands() {
+    int n = 0;
+    for (const auto &line : sim_->listing("log"))
+      if (line.rfind("55 ", 0) == 0) ++n;
+    return n;
+  }
+  // Waits until the reader has received a command with this code (a job under way).
+  bool wait_for_command(uint8_t code) {
+    for (int i = 0; i < 2000; ++i) {
+      if (commands(code) > 0) return true;
+      usleep(1000);
+    }
+    return false;
+  }
   fs::path path(const std::string &name) const { return dir_ / name; }
   // The files the test folder holds (the tool's work files only).
   std::vector<std::string> files() const {
@@ -118,7 +154,7 @@ class Cli : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_, out_, err_;
+  fs::path dir_, out_, err_, input_;
   std::unique_ptr<SimulatorProcess> sim_;
 };
 
@@ -153,7 +189,8 @@ TEST_F(Cli, ListInfoAndCardWithJsonBeforeOrAfterTheCommand) {
   EXPECT_EQ(readers[0]["serial_description"], "SIM00001");
 
   const json info = orvex({"info", "--json"}).document();
-  EXPECT_EQ(info["type"], 0x01020304);
+  EXPECT_EQ(info["reader_type"], 0x01020304);
+  EXPECT_EQ(readers[0]["reader_type"], 0x01020304);
   EXPECT_EQ(info["firmware_version"], "3.7");
   EXPECT_EQ(info["hardware_version"], "1.1");
   EXPECT_EQ(info["firmware_build"], 42);
@@ -161,9 +198,9 @@ TEST_F(Cli, ListInfoAndCardWithJsonBeforeOrAfterTheCommand) {
   for (const auto &args : {std::vector<std::string>{"--json", "card"}, {"card", "--json"}}) {
     const Outcome card = orvex(args);
     ASSERT_EQ(card.exit, 0) << card.err;
-    EXPECT_EQ(card.document()["type"], 0x21);
+    EXPECT_EQ(card.document()["card_type"], 0x21);
     EXPECT_EQ(card.document()["uid"], kUid);
-    EXPECT_EQ(card.document()["type_name"], "MIFARE Classic 1K");
+    EXPECT_EQ(card.document()["card_type_name"], "MIFARE Classic 1K");
   }
   EXPECT_NE(orvex({"card"}).out.find("UID 04A1B2C3"), std::string::npos);
 
@@ -374,7 +411,9 @@ TEST_F(Cli, RightsAndValidity) {
                              {"days", {1, 2, 3, 4, 5, 7}}}));
   EXPECT_EQ(orvex({"rights", "get", "3"}).out, "right 3: readers 16-30, 08:00-16:30, days 1,2,3,4,5,7\n");
   EXPECT_EQ(orvex({"rights", "erase"}).exit, 17) << "erasing all nine wants --all";
-  ASSERT_EQ(orvex({"rights", "erase", "3"}).exit, 0);
+  const Outcome erased = orvex({"--json", "rights", "erase", "3"});
+  ASSERT_EQ(erased.exit, 0) << erased.err;
+  EXPECT_EQ(erased.document(), (json{{"rights", {3}}, {"erased", true}}));
   EXPECT_EQ(orvex({"--json", "rights", "get", "3"}).document()["rights"][0]["erased"], true);
   ASSERT_EQ(orvex({"rights", "erase", "--all"}).exit, 0);
 
@@ -438,9 +477,9 @@ TEST_F(Cli, EveryCardInTheFieldByAnticollision) {
   const json cards = all.document()["cards"];
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(cards[0]["uid"], kUid);
-  EXPECT_EQ(cards[0]["type"], 0x21);
+  EXPECT_EQ(cards[0]["card_type"], 0x21);
   EXPECT_EQ(cards[1]["uid"], "04112233445566");
-  EXPECT_EQ(cards[1]["type_name"], "MIFARE Classic 4K");
+  EXPECT_EQ(cards[1]["card_type_name"], "MIFARE Classic 4K");
   // Anticollision is off again: the plain card commands work as before.
   EXPECT_EQ(orvex({"card"}).exit, 0);
   sim("remove");
@@ -480,8 +519,8 @@ TEST_F(Cli, NdefRecordsOnAClassicCardAndATypeTwoTag) {
     const json records = read.document()["records"];
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0]["uri"], "https://example.com/door");
-    // The prefix travels as its code 0x04 (https://) and comes back written out.
-    EXPECT_EQ(records[0]["payload"], "68747470733A2F2F6578616D706C652E636F6D2F646F6F72");
+    // The payload is the card's bytes, the prefix https:// as its code 0x04; the URI is written out.
+    EXPECT_EQ(records[0]["payload"], "046578616D706C652E636F6D2F646F6F72");
     EXPECT_EQ(records[1]["text"],
               "Sala \xC5\xBD"
               "1");
@@ -503,7 +542,8 @@ TEST_F(Cli, NdefRecordsOnAClassicCardAndATypeTwoTag) {
 
     const Outcome erase = orvex({"--json", "ndef", "erase"});
     ASSERT_EQ(erase.exit, 0) << erase.err;
-    EXPECT_EQ(erase.document()["erased"], "last");
+    EXPECT_EQ(erase.document()["erased"], true);
+    EXPECT_EQ(erase.document()["records"], "last");
     EXPECT_EQ(orvex({"--json", "ndef", "count"}).document()["records"], 3);
     EXPECT_EQ(orvex({"ndef", "read", "--index", "4"}).exit, 97) << "the erased record is still there";
     EXPECT_EQ(orvex({"--json", "ndef", "read", "--index", "3"}).document()["records"][0]["payload"],
@@ -565,8 +605,8 @@ TEST_F(Cli, NdefFailuresExitWithTheirStatusAndWriteNothing) {
     const char *text;  // on stderr
   };
   const Case unformatted[] = {
-      {"count on a factory card", {"ndef", "count"}, 14, "VEL_AUTH_ERROR"},
-      {"read on a factory card", {"ndef", "read"}, 14, "VEL_AUTH_ERROR"},
+      {"count on a factory card", {"ndef", "count"}, 14, "the card has no NDEF directory"},
+      {"read on a factory card", {"ndef", "read"}, 14, "the card has no NDEF directory"},
   };
   const Case formatted[] = {
       {"no record kind", {"ndef", "write"}, 17, "--uri URI, --text TEXT or --mime TYPE"},
@@ -640,4 +680,259 @@ TEST(CliExitStatus, LibraryStatusesMapIntoOneTo125) {
                {VEL_STATUS{2014}, 125},
                {MAX_VEL_STATUS, 125}};
   for (const auto &c : cases) EXPECT_EQ(orvex_cli::exit_status_of(c.status), c.exit) << std::hex << c.status;
+}
+
+TEST_F(Cli, RestoreNeverWritesAKeyTheDumpDidNotKnow) {
+  // A card keyed A0..A5 / B0..B5, dumped with the key from a reader slot: the card never sends key
+  // A, so the image holds zeros there, and the dump says so.
+  const Bytes keyed = card_image(kKeyA, kKeyB);
+  save(path("keyed.bin"), keyed);
+  ASSERT_EQ(sim("dump 21 " + path("keyed.bin").string()).rfind("OK", 0), 0u);
+  sim("key 3 A0A1A2A3A4A5");
+  const Outcome dumped = orvex({"dump", "-o", "slot.bin", "--key-index", "3"});
+  ASSERT_EQ(dumped.exit, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("no usable key A in the trailers of sectors 0-15"), std::string::npos) << dumped.out;
+  const json document = orvex({"--json", "dump", "-o", "slot.bin", "--key-index", "3"}).document();
+  EXPECT_EQ(document["sectors_without_key_a"].size(), 16u);
+  EXPECT_EQ(document["sectors_without_key_b"], json::array());
+
+  // Onto a blank card: refused as a whole, nothing written, the transport key still opens it.
+  sim("card 21:04A1B2C3");
+  const Outcome refused = orvex({"restore", "--trailers", "-i", "slot.bin"});
+  EXPECT_EQ(refused.exit, 19);
+  EXPECT_NE(refused.err.find("no key A for sectors 0-15"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--new-key-a"), std::string::npos) << refused.err;
+  EXPECT_EQ(orvex({"read", "--block", "5"}).out, "block 5: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n")
+      << "the refused restore wrote data";
+
+  // With the key given (here from a file) the trailers are written and the card opens with it.
+  save(path("new-a"), Bytes{'A', '0', 'A', '1', 'A', '2', 'A', '3', 'A', '4', 'A', '5', '\n'});
+  const Outcome restored = orvex({"restore", "--trailers", "-i", "slot.bin", "--new-key-a-file", "new-a"});
+  ASSERT_EQ(restored.exit, 0) << restored.err;
+  EXPECT_EQ(restored.out.find("A0A1A2"), std::string::npos) << "the key was shown";
+  ASSERT_EQ(orvex({"dump", "-o", "again.bin", "--key", "A0A1A2A3A4A5"}).exit, 0);
+  EXPECT_EQ(load(path("again.bin")), keyed);
+  EXPECT_EQ(orvex({"restore", "-i", "slot.bin", "--new-key-a", "A0A1A2A3A4A5"}).exit, 17)
+      << "a new key without --trailers";
+}
+
+TEST_F(Cli, DumpReadsLinearlyAndFallsBackToTheOtherKeySectorBySector) {
+  // Sector 5 opens only with key B (the transport key, usable since its access bits hide it), every
+  // other sector with key A as well.
+  Bytes image = card_image(kTransport, kTransport);
+  std::copy(kKeyA.begin(), kKeyA.end(), image.begin() + 23 * 16);
+  image[23 * 16 + 6] = 0x7F, image[23 * 16 + 7] = 0x07, image[23 * 16 + 8] = 0x88;
+  save(path("card.bin"), image);
+  ASSERT_EQ(sim("dump 21 " + path("card.bin").string()).rfind("OK", 0), 0u);
+  sim("log clear");
+  const Outcome dumped = orvex({"dump", "-o", "dumped.bin"});
+  ASSERT_EQ(dumped.exit, 0) << dumped.err;
+  // Five linear reads cover the 752 data bytes; the one that holds sector 5 is read again sector
+  // by sector; block 0 and the trailers by block.
+  // The second piece (sectors 4 to 7) is refused; sector 5 takes two tries.
+  EXPECT_EQ(commands(0x14), 5 + 5);
+  EXPECT_EQ(commands(0x16), 1 + 16);  // block 0 and the trailers
+  Bytes expected = image;
+  std::fill_n(expected.begin() + 23 * 16, 6, 0);  // key A of sector 5 is what the card hides
+  EXPECT_EQ(load(path("dumped.bin")), expected);
+  EXPECT_NE(dumped.out.find("no usable key A in the trailers of sector 5 "), std::string::npos) << dumped.out;
+
+  // A restore writes linearly too, and reads back what it wrote.
+  sim("card 21:04A1B2C3");
+  save(path("plain.bin"), card_image(kTransport, kTransport));
+  sim("log clear");
+  const Outcome restored = orvex({"--json", "restore", "-i", "plain.bin"});
+  ASSERT_EQ(restored.exit, 0) << restored.err;
+  EXPECT_EQ(restored.document()["blocks_written"], 47);
+  EXPECT_EQ(commands(0x17), 0) << "block writes where linear writes serve";
+  EXPECT_EQ(commands(0x15), 5);  // 752 bytes in pieces of 178, the key travelling along
+  ASSERT_EQ(orvex({"dump", "-o", "back.bin"}).exit, 0);
+  EXPECT_EQ(load(path("back.bin")), card_image(kTransport, kTransport));
+}
+
+TEST_F(Cli, ALinkFailureIsRetriedOnceThenReportedWithItsStatusNotAsAKeyRefusal) {
+  ASSERT_EQ(orvex({"dump", "-o", "calm.bin"}).exit, 0);
+  // The reader stays silent for one command in the middle of the dump: the exchange is sent again.
+  sim("log clear");
+  pid_t job = start({"dump", "-o", "once.bin"});
+  ASSERT_TRUE(wait_for_command(0x14));
+  sim("fault silent once");
+  const Outcome once = finish(job);
+  ASSERT_EQ(once.exit, 0) << once.err;
+  EXPECT_EQ(load(path("once.bin")), load(path("calm.bin")));
+
+  // Silent for good: the link's status, the sectors named, no other key tried.
+  for (const auto &args : {std::vector<std::string>{"dump", "-o", "cut.bin"}, {"restore", "-i", "calm.bin"}}) {
+    SCOPED_TRACE(args[0]);
+    sim("fault clear");
+    sim("log clear");
+    job = start(args);
+    ASSERT_TRUE(wait_for_command(args[0] == "dump" ? 0x14 : 0x15));
+    sim("fault silent");
+    const Outcome cut = finish(job);
+    EXPECT_EQ(cut.exit, 80) << cut.err;
+    EXPECT_NE(cut.err.find("VEL_COMMUNICATION_BREAK"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("sector"), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.err.find("key B"), std::string::npos) << cut.err;
+  }
+  EXPECT_FALSE(fs::exists(path("cut.bin")));
+}
+
+TEST_F(Cli, ARestoreStoppedByASignalSaysWhatItWrote) {
+  ASSERT_EQ(orvex({"dump", "-o", "card.bin"}).exit, 0);
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    sim("fault clear");
+    sim("log clear");
+    const pid_t job = start({"restore", "-i", "card.bin"});
+    ASSERT_TRUE(wait_for_command(0x15));
+    // The reader falls silent, so the restore is surely still under way when the signal comes.
+    sim("fault silent");
+    usleep(100000);
+    kill(job, signal_number);
+    const Outcome stopped = finish(job);
+    EXPECT_EQ(stopped.exit, 128 + signal_number);
+    EXPECT_NE(stopped.err.find("orvex: restore stopped; "), std::string::npos) << stopped.err;
+    EXPECT_TRUE(stopped.err.find(" written") != std::string::npos) << stopped.err;
+  }
+}
+
+TEST_F(Cli, DashIsStandardOutputAndInputAndLinksAndDevicesAreWrittenThrough) {
+  save(path("block.bin"), Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC,
+                                0xDD, 0xEE, 0xFF});
+  const Outcome wrote = orvex_fed(path("block.bin"), {"write", "--block", "4", "-i", "-"});
+  ASSERT_EQ(wrote.exit, 0) << wrote.err;
+  const Outcome read = orvex({"read", "--block", "4", "-o", "-"});
+  ASSERT_EQ(read.exit, 0) << read.err;
+  EXPECT_EQ(Bytes(read.out.begin(), read.out.end()), load(path("block.bin"))) << "only the bytes on stdout";
+  EXPECT_EQ(orvex({"--json", "read", "--block", "4", "-o", "-"}).exit, 17);
+
+  const Outcome dumped = orvex({"dump", "-o", "-"});
+  ASSERT_EQ(dumped.exit, 0) << dumped.err;
+  ASSERT_EQ(dumped.out.size(), 1024u);
+  save(path("image.bin"), Bytes(dumped.out.begin(), dumped.out.end()));
+  EXPECT_EQ(orvex_fed(path("image.bin"), {"restore", "-i", "-"}).exit, 0);
+  EXPECT_FALSE(fs::exists(path("-")));
+
+  // A symlink keeps being a link; its target gets the image. A device is written, not replaced.
+  save(path("target.bin"), Bytes(3, 1));
+  fs::create_symlink("target.bin", path("link.bin"));
+  ASSERT_EQ(orvex({"dump", "-o", "link.bin"}).exit, 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.bin")));
+  EXPECT_EQ(load(path("target.bin")).size(), 1024u);
+  const Outcome device = orvex({"dump", "-o", "/dev/null"});
+  EXPECT_EQ(device.exit, 0) << device.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(Cli, PasswordsComeFromAFileOrStandardInput) {
+  save(path("password"), Bytes{'0', '0', '0', '0', '0', '0', '0', '0', '\n'});
+  ASSERT_EQ(orvex({"reader", "keys", "lock", "--password-file", "password"}).exit, 0);
+  EXPECT_EQ(orvex({"reader", "keys", "set", "4", "--key", "5A5B5C5D5E5F"}).exit, 118);
+  const Outcome unlocked = orvex_fed(path("password"), {"reader", "keys", "unlock", "--password-file", "-"});
+  EXPECT_EQ(unlocked.exit, 0) << unlocked.err;
+  EXPECT_EQ(orvex({"reader", "keys", "lock", "--password", "00000000", "--password-file", "password"}).exit, 17);
+  EXPECT_EQ(orvex({"reader", "keys", "lock"}).exit, 17);
+}
+
+TEST_F(Cli, HelpTextsTellWhatFormatAndRightsDo) {
+  const Outcome format = orvex({"format", "--help"});
+  EXPECT_EQ(format.exit, 0);
+  EXPECT_NE(format.out.find("every data sector is re-keyed"), std::string::npos) << format.out;
+  EXPECT_NE(format.out.find("transport key no longer opens block 4"), std::string::npos) << format.out;
+  const Outcome rights = orvex({"rights", "set", "--help"});
+  EXPECT_NE(rights.out.find("Portena shows them 15 lower"), std::string::npos) << rights.out;
+  EXPECT_NE(orvex({"reader", "keys", "lock", "--help"}).out.find("--password-file"), std::string::npos);
+  EXPECT_NE(orvex({"restore", "--help"}).out.find("--new-key-a"), std::string::npos);
+}
+
+TEST_F(Cli, TextOutputEscapesC1ControlsAsWellAsC0) {
+  ASSERT_EQ(orvex({"format"}).exit, 0);
+  // CSI as U+009B in UTF-8 and as the lone byte 0x9B; the euro sign's 0x82 stays inside its sequence.
+  ASSERT_EQ(orvex({"ndef", "write", "--text", "a\xC2\x9B" "2Jb\x9B" "c\xE2\x82\xAC"}).exit, 0);
+  EXPECT_EQ(orvex({"ndef", "read"}).out,
+            "message 1 record 1: text (en) a\\xC2\\x9B2Jb\\x9Bc\xE2\x82\xAC\n");
+}
+
+TEST_F(Cli, NdefReadOfOneMessageReadsTheAreaOncePerRecordBesidesTheCount) {
+  ASSERT_EQ(orvex({"ndef", "write", "--uri", "https://example.com"}).exit, 0);
+  sim("log clear");
+  ASSERT_EQ(orvex({"ndef", "count"}).exit, 0);
+  const int count = all_commands();
+  sim("log clear");
+  ASSERT_EQ(orvex({"ndef", "read"}).exit, 0);
+  // The count and record 1; no search for a record 2.
+  EXPECT_EQ(all_commands(), 2 * count - 2) << "the reader is opened once (2 commands), the area read twice";
+}
+
+TEST_F(Cli, TheProgressBarEndsItsLineBeforeTheResult) {
+  // stdout and stderr on one terminal, as a technician sees them.
+  int terminal = -1, side = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&terminal, &side, name, nullptr, nullptr), 0);
+  out_ = name;
+  err_ = name;
+  const pid_t job = start({"dump", "-o", "card.bin"});
+  close(side);
+  std::string seen;
+  char buffer[4096];
+  bool ended = false;
+  for (;;) {
+    pollfd p{terminal, POLLIN, 0};
+    ssize_t n = 0;
+    if (poll(&p, 1, ended ? 0 : 100) > 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0) {
+      seen.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (ended) break;
+    int status = 0;
+    ended = waitpid(job, &status, WNOHANG) == job;
+  }
+  close(terminal);
+  out_ = dir_ / ".stdout";
+  err_ = dir_ / ".stderr";
+  const auto result = seen.find("MIFARE Classic 1K 04A1B2C3:");
+  ASSERT_NE(result, std::string::npos) << seen;
+  ASSERT_GT(result, 0u);
+  EXPECT_EQ(seen[result - 1], '\n') << seen;
+  EXPECT_NE(seen.find("dumping ["), std::string::npos) << seen;
+}
+
+TEST_F(Cli, NamingTheFirstReaderProbesNoOtherPort) {
+  SimulatorProcess silent(READERSIM_EXECUTABLE, {"--card", "21:04A1B2C3", "--idle-ms", "200"});
+  silent.command("fault silent");
+  setenv("ORVEX_SERIAL_PORTS", (sim_->port() + ":" + silent.port()).c_str(), 1);
+  for (const char *name : {"0", "SIM00001", "5678"}) {
+    const Outcome card = orvex({"--reader", name, "card"});
+    EXPECT_EQ(card.exit, 0) << name << ": " << card.err;
+  }
+  EXPECT_EQ(silent.listing("log"), std::vector<std::string>{}) << "the silent port was probed";
+}
+
+TEST(OrvexProbe, AnswersHelpAndVersionAndReportsFailuresOnStderr) {
+  const auto run = [](const std::string &args) {
+    Outcome o;
+    const std::string command = std::string(ORVEX_PROBE_EXECUTABLE) + " " + args + " 2>probe.err";
+    if (std::FILE *p = popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, p)) o.out += buffer;
+      const int status = pclose(p);
+      o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    o.err = slurp("probe.err");
+    fs::remove("probe.err");
+    return o;
+  };
+  const Outcome help = run("--help");
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("Usage: orvex-probe"), std::string::npos) << help.out;
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.exit, 0);
+  EXPECT_EQ(version.out.rfind("orvex-probe ", 0), 0u) << version.out;
+  EXPECT_EQ(run("--frobnicate").exit, 2);
+  setenv("ORVEX_SERIAL_PORTS", "/nonexistent-port", 1);
+  const Outcome none = run("");
+  EXPECT_EQ(none.exit, 1);
+  EXPECT_NE(none.err.find("ReaderOpen"), std::string::npos) << none.err;
+  EXPECT_EQ(none.out.find("ReaderOpen"), std::string::npos) << none.out;
 }

@@ -139,7 +139,7 @@ void rights_erase(Context &context, const RightOptions &o) {
     check(tam_erase_right_recordM(reader.handle(), n), "cannot erase right " + std::to_string(n));
     erased.push_back(n);
   }
-  context.out.result({{"erased", erased}}, numbers.size() == 1
+  context.out.result({{"rights", erased}, {"erased", true}}, numbers.size() == 1
                                                ? "right " + std::to_string(numbers[0]) + " erased"
                                                : "rights 1-9 erased");
 }
@@ -206,6 +206,9 @@ void validity_set(Context &context, const ValidityOptions &o) {
 
 void add_access_commands(CLI::App &app, Context &context) {
   auto *rights = app.add_subcommand("rights", "the right records on the card (1 to 9)");
+  rights->footer(
+      "Reader numbers are shown and taken as the card stores them. Portena shows them 15 lower: a room "
+      "of readers 1-15 in Portena is --readers 16-30 here.");
   rights->require_subcommand(1);
   auto get_options = std::make_shared<RightOptions>();
   auto *get = rights->add_subcommand("get", "show one right record, or all nine");
@@ -214,8 +217,9 @@ void add_access_commands(CLI::App &app, Context &context) {
 
   auto set_options = std::make_shared<RightOptions>();
   auto *set = rights->add_subcommand("set", "write a right record");
+  set->footer("Reader numbers as the card stores them: Portena shows them 15 lower (its readers 1-15 are 16-30).");
   set->add_option("NUMBER", set_options->number, "right number 1-9")->required();
-  set->add_option("--readers", set_options->readers, "first and last door-reader number, e.g. 16-30")
+  set->add_option("--readers", set_options->readers, "first and last door-reader number as stored on the card, e.g. 16-30")
       ->type_name("FIRST-LAST")
       ->required();
   set->add_option("--from", set_options->from, "start of the daily time window")

@@ -13,7 +13,7 @@ namespace orvex_cli {
 namespace {
 
 nlohmann::json card_document(uint8_t type, std::span<const uint8_t> uid) {
-  return {{"type", type}, {"type_name", card_type_name(type)}, {"uid", to_hex(uid)}};
+  return {{"card_type", type}, {"card_type_name", card_type_name(type)}, {"uid", to_hex(uid)}};
 }
 
 void card(Context &context) {

@@ -24,6 +24,26 @@ class ClassicLayout {
   int blocks() const { return first_block(sectors_); }
   std::size_t bytes() const { return static_cast<std::size_t>(blocks()) * kBlockSize; }
 
+  // The linear data space: the data blocks in order, without block 0 (the manufacturer block) and
+  // without the trailers. A sector's part of it starts at linear_start and is data_bytes long.
+  int first_data_block(int sector) const { return sector == 0 ? 1 : first_block(sector); }
+  int data_bytes(int sector) const { return (trailer(sector) - first_data_block(sector)) * kBlockSize; }
+  int linear_start(int sector) const {
+    return sector == 0 ? 0 : (sector <= 32 ? sector * 48 - 16 : 32 * 48 - 16 + (sector - 32) * 240);
+  }
+  int linear_bytes() const { return linear_start(sectors_); }
+  // The sector that holds a linear address.
+  int sector_at(int linear) const {
+    int s = 0;
+    while (s + 1 < sectors_ && linear_start(s + 1) <= linear) ++s;
+    return s;
+  }
+  // The offset in a card image of a linear address.
+  std::size_t image_offset(int linear) const {
+    const int s = sector_at(linear), in = linear - linear_start(s);
+    return static_cast<std::size_t>(first_data_block(s)) * kBlockSize + static_cast<std::size_t>(in);
+  }
+
  private:
   int sectors_;
 };

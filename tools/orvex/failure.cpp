@@ -6,6 +6,11 @@ void check(VEL_STATUS status, const std::string &what) {
   if (status != VEL_OK) throw Failure(status, what);
 }
 
+bool is_link_failure(VEL_STATUS status) {
+  return status == VEL_COMMUNICATION_ERROR || (status >= VEL_COMMUNICATION_BREAK && status <= 0x56) ||
+         (status >= 0xA0 && status <= 0xAF);
+}
+
 int exit_status_of(VEL_STATUS status) {
   struct Range {
     VEL_STATUS first, last;

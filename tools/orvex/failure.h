@@ -30,6 +30,10 @@ void check(VEL_STATUS status, const std::string &what);
   throw Failure(ToolError::kUsage, message);
 }
 
+// A failure of the line to the reader (no answer in time, a short transfer, a garbled answer, the
+// driver): the card was not asked, or its answer was lost, so the same exchange may be sent again.
+bool is_link_failure(VEL_STATUS status);
+
 // The exit status for a failure; the mapping is listed in the --help text (exit_status_help).
 int exit_status(const Failure &failure);
 int exit_status_of(VEL_STATUS status);

@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "failure.h"
 #include "hex.h"
@@ -45,19 +44,56 @@ void stop_watching() {
   pending = 0;
 }
 
+void write_all(int fd, std::span<const uint8_t> bytes, const std::string &path) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) file_failure("cannot write", path, n < 0 ? errno : EIO);
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// The regular file a path ends in: the path itself, or a symlink's final target. Empty when the
+// path is (or leads to) something else, a device or a pipe, which is written through.
+std::string regular_target(const std::string &path) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0) return path;  // a new file
+  if (S_ISREG(link.st_mode)) return path;
+  if (!S_ISLNK(link.st_mode)) return {};
+  char *resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};  // a dangling link: the write creates its target
+  std::string target = resolved;
+  free(resolved);
+  struct stat resolved_stat {};
+  return stat(target.c_str(), &resolved_stat) == 0 && S_ISREG(resolved_stat.st_mode) ? target : std::string{};
+}
+
 }  // namespace
 
 std::vector<uint8_t> read_file(const std::string &path, std::size_t max_size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) file_failure("cannot read", path, errno);
+  const bool standard = path == kStandardStream;
+  const int fd = standard ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) file_failure("cannot read", path, errno);
+  const std::string name = standard ? "standard input" : path;
   std::vector<uint8_t> bytes;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (bytes.size() > max_size)
-      throw Failure(ToolError::kFile, path + " is larger than " + std::to_string(max_size) + " bytes");
+  uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      if (!standard) close(fd);
+      file_failure("cannot read", name, error);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > max_size) {
+      if (!standard) close(fd);
+      throw Failure(ToolError::kFile, name + " is larger than " + std::to_string(max_size) + " bytes");
+    }
   }
-  if (in.bad()) file_failure("cannot read", path, errno);
+  if (!standard) close(fd);
   return bytes;
 }
 
@@ -71,7 +107,16 @@ std::vector<uint8_t> given_bytes(const std::string &hex, const std::string &file
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-  std::string pattern = path_ + ".orvex-XXXXXX";
+  if (to_stdout()) return;
+  target_ = regular_target(path_);
+  if (target_.empty()) {
+    // A device, a pipe or a dangling link: opened at once, so that an unwritable one fails before
+    // any card work, and written when the job is done.
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd_ < 0) file_failure("cannot write", path_, errno);
+    return;
+  }
+  std::string pattern = target_ + ".orvex-XXXXXX";
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) file_failure("cannot write", path_, errno);
   temporary_ = pattern;
@@ -85,18 +130,22 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::commit(std::span<const uint8_t> bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) file_failure("cannot write", path_, n < 0 ? errno : EIO);
-    written += static_cast<std::size_t>(n);
+  if (to_stdout()) {
+    write_all(STDOUT_FILENO, bytes, "standard output");
+    return;
+  }
+  write_all(fd_, bytes, path_);
+  if (temporary_.empty()) {
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0) file_failure("cannot write", path_, errno);
+    return;
   }
   if (fsync(fd_) != 0) file_failure("cannot write", path_, errno);
   const int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) file_failure("cannot write", path_, errno);
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) file_failure("cannot write", path_, errno);
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) file_failure("cannot write", path_, errno);
   stop_watching();
   temporary_.clear();
 }

@@ -1,6 +1,7 @@
 #include "key_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "failure.h"
@@ -15,7 +16,7 @@ std::string read_secret(const std::string &path) {
     std::getline(std::cin, text);
   } else {
     const auto bytes = read_file(path, 256);
-    text.assign(bytes.begin(), bytes.end());
+    text.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;

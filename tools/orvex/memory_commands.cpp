@@ -101,6 +101,7 @@ void read(Context &context, const ReadOptions &o) {
     block = block_of(o.address);
     data.resize(kBlockSize);
   }
+  if (context.json && o.output == kStandardStream) usage_error("--json and -o - both want standard output");
   std::unique_ptr<AtomicFile> file;
   if (!o.output.empty()) file = std::make_unique<AtomicFile>(o.output);
 
@@ -137,7 +138,7 @@ void read(Context &context, const ReadOptions &o) {
     document["data"] = to_hex(data);
     text = block ? block->name() + ": " + to_hex(data, " ") : hex_lines(linear, data);
   }
-  context.out.result(document, text);
+  context.out.result_beside(file && file->to_stdout(), document, text);
 }
 
 struct WriteOptions {
@@ -195,7 +196,7 @@ void add_memory_commands(CLI::App &app, Context &context) {
   auto *r = app.add_subcommand("read", "read a block or a linear range (hex on stdout, or -o FILE)");
   add_address_options(*r, read_options->address, true);
   add_key_options(*r, read_options->key);
-  r->add_option("-o,--output", read_options->output, "write the bytes to this file (binary)")
+  r->add_option("-o,--output", read_options->output, "write the bytes to this file (binary), - for stdout")
       ->type_name("FILE");
   context.on(r, [read_options](Context &c) { read(c, *read_options); });
 
@@ -204,7 +205,7 @@ void add_memory_commands(CLI::App &app, Context &context) {
   add_address_options(*w, write_options->address, false);
   add_key_options(*w, write_options->key);
   w->add_option("--data", write_options->data, "the bytes in hex (16 for a block)")->type_name("HEX");
-  w->add_option("-i,--input", write_options->input, "take the bytes from this file (binary)")
+  w->add_option("-i,--input", write_options->input, "take the bytes from this file (binary), - for stdin")
       ->type_name("FILE");
   context.on(w, [write_options](Context &c) { write(c, *write_options); });
 }

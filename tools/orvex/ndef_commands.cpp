@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "files.h"
 #include "hex.h"
+#include "output.h"
 #include "orvex/ndef_uri_prefixes.h"
 #include "reader.h"
 
@@ -54,20 +55,6 @@ std::vector<uint8_t> text_payload(const std::string &text, const std::string &la
   return payload;
 }
 
-// Card text shown on a terminal: control bytes come out as \xNN, so that a record cannot move the
-// cursor or reprogram the terminal.
-std::string printable(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F)
-      shown += "\\x" + to_hex(std::span<const uint8_t>(&byte, 1));
-    else
-      shown += c;
-  }
-  return shown;
-}
-
 struct Record {
   uint8_t tnf = 0;
   std::string type;
@@ -83,22 +70,24 @@ std::pair<nlohmann::json, std::string> describe(int message, int number, const R
   const std::string_view bytes(reinterpret_cast<const char *>(r.payload.data()), r.payload.size());
   const std::size_t language = r.payload.empty() ? 0 : r.payload[0] & 0x3F;
   if (r.tnf == kWellKnown && r.type == "U") {
-    // The library hands the URI back with its prefix already written out.
+    // The library hands the URI back with its prefix written out; the payload shows it as the card
+    // holds it, the prefix as its code.
     d["uri"] = std::string(bytes);
-    line << "URI " << printable(bytes);
+    d["payload"] = to_hex(uri_payload(std::string(bytes)));
+    line << "URI " << terminal_safe(bytes);
   } else if (r.tnf == kWellKnown && r.type == "T" && !r.payload.empty() && 1 + language <= r.payload.size()) {
     const bool utf16 = r.payload[0] & 0x80;
     d["language"] = std::string(bytes.substr(1, language));
     d["encoding"] = utf16 ? "UTF-16" : "UTF-8";
-    line << "text (" << printable(bytes.substr(1, language)) << ") ";
+    line << "text (" << terminal_safe(bytes.substr(1, language)) << ") ";
     if (utf16) {
       line << "in UTF-16: " << to_hex(std::span(r.payload).subspan(1 + language), " ");
     } else {
       d["text"] = std::string(bytes.substr(1 + language));
-      line << printable(bytes.substr(1 + language));
+      line << terminal_safe(bytes.substr(1 + language));
     }
   } else {
-    line << (r.tnf == kMediaType ? "MIME " : "TNF " + std::to_string(r.tnf) + " type ") << printable(r.type)
+    line << (r.tnf == kMediaType ? "MIME " : "TNF " + std::to_string(r.tnf) + " type ") << terminal_safe(r.type)
          << ", " << r.payload.size() << " bytes: " << to_hex(r.payload, " ");
   }
   return {d, line.str()};
@@ -146,7 +135,12 @@ Count count_records(VEL_HANDLE h) {
   // Only the record count of the last message can be told from this table (each message
   // overwrites a byte of the one before), so the tool does not show it.
   uint8_t table[kLastNumber + 1] = {};
-  check(get_ndef_record_countM(h, &c.messages, &c.records, table, &c.empty), "cannot count the NDEF records");
+  const VEL_STATUS s = get_ndef_record_countM(h, &c.messages, &c.records, table, &c.empty);
+  // A card without an NFC Forum directory: blank (its directory sector refuses the public key), or
+  // laid out for something else.
+  if (s == VEL_AUTH_ERROR || s == VEL_WRONG_NDEF_CARD_FORMAT || s == VEL_MAD_NOT_ENABLED)
+    throw Failure(s, "the card has no NDEF directory (not formatted for NDEF; orvex format makes one)");
+  check(s, "cannot count the NDEF records");
   return c;
 }
 
@@ -189,12 +183,15 @@ void ndef_read(Context &context, const NdefOptions &o) {
           "cannot read record " + std::to_string(only) + where);
     add(only, r);
   } else {
-    // The count tells a missing message (a failure) from an empty one; the records are read until
-    // the message has no more.
-    if (message > count_records(reader.handle()).messages)
+    // The count tells a missing message (a failure) from an empty one. On a card of one message it
+    // is that message's record count, and the records are read without a search for the end; with
+    // several the records are read until the message has no more.
+    const Count count = count_records(reader.handle());
+    if (message > count.messages)
       throw Failure(VEL_NDEF_MESSAGE_NOT_FOUND, "the card holds no message " + std::to_string(message));
     std::vector<std::pair<uint8_t, Record>> records;
-    for (uint32_t number = 1; number <= kLastNumber; ++number) {
+    const uint32_t last = count.messages == 1 ? count.records : kLastNumber;
+    for (uint32_t number = 1; number <= last; ++number) {
       Record r;
       const VEL_STATUS s = read_record(reader.handle(), message, static_cast<uint8_t>(number), r);
       if (s == VEL_NDEF_MESSAGE_NOT_FOUND) break;
@@ -258,7 +255,8 @@ void ndef_erase(Context &context, const NdefOptions &o) {
   check(o.all ? erase_all_ndef_recordsM(reader.handle(), message)
               : erase_last_ndef_recordM(reader.handle(), message),
         "cannot erase " + what);
-  context.out.result({{"message", message}, {"erased", o.all ? "all" : "last"}}, what + " erased");
+  context.out.result({{"message", message}, {"erased", true}, {"records", o.all ? "all" : "last"}},
+                     what + " erased");
 }
 
 void ndef_count(Context &context) {
@@ -279,10 +277,16 @@ CLI::Option *add_message_option(CLI::App *command, NdefOptions &o) {
 }  // namespace
 
 void add_ndef_commands(CLI::App &app, Context &context) {
-  context.on(app.add_subcommand("format",
-                                "format the card for NDEF (MIFARE Classic or Type 2 tag); any "
-                                "NDEF message on it is lost"),
-             format);
+  auto *f = app.add_subcommand("format",
+                               "format the card for NDEF (MIFARE Classic or Type 2 tag); any NDEF message on it "
+                               "is lost");
+  f->footer(
+      "On a MIFARE Classic card every data sector is re-keyed: the directory sectors get the MIFARE "
+      "Application Directory key A (A0A1A2A3A4A5), every other sector the NFC Forum public key A "
+      "(D3F7D3F7D3F7), "
+      "and key B becomes FFFFFFFFFFFF. The transport key no longer opens block 4 with key A afterwards "
+      "(orvex read --block 4 --key D3F7D3F7D3F7 does).");
+  context.on(f, format);
   auto *ndef = app.add_subcommand("ndef", "NDEF records on the card (MIFARE Classic or Type 2 tag)");
   ndef->require_subcommand(1);
 

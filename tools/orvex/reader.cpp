@@ -22,6 +22,19 @@ bool names(const ListedReader &reader, const std::string &serial) {
   return number && *number == reader.serial;
 }
 
+// Whether the reader just opened is the one a serial names; the FTDI serial is only in the list.
+bool opened_is(VEL_HANDLE handle, const std::string &serial) {
+  uint32_t number = 0;
+  uint8_t description[8] = {};
+  if (GetReaderSerialNumberM(handle, &number) != VEL_OK ||
+      GetReaderSerialDescriptionM(handle, description) != VEL_OK)
+    return false;
+  ListedReader r;
+  r.serial = number;
+  r.description = trimmed(std::string(reinterpret_cast<const char *>(description), sizeof description));
+  return names(r, serial);
+}
+
 }  // namespace
 
 std::vector<ListedReader> list_readers() {
@@ -48,14 +61,24 @@ std::vector<ListedReader> list_readers() {
 }
 
 Reader::Reader(const std::string &choice) {
-  if (choice.empty()) {
-    check(ReaderOpenM(&handle_), "no reader could be opened");
-    return;
+  const auto number = parse_number(choice, kLargestIndex);
+  const bool by_index = number && choice.find_first_not_of("0123456789") == std::string::npos;
+  // Index 0 of the list is the first reader that answers, and a serial most often names that one
+  // too: opening the first reader costs only the ports before it, a list probes every port.
+  if (choice.empty() || (by_index && *number == 0) || !by_index) {
+    const VEL_STATUS s = ReaderOpenM(&handle_);
+    if (choice.empty() || by_index || (s == VEL_OK && opened_is(handle_, choice))) {
+      if (s != VEL_OK) handle_ = nullptr;
+      check(s, choice.empty() ? "no reader could be opened" : "cannot open reader " + choice);
+      return;
+    }
+    if (s == VEL_OK) ReaderCloseM(handle_);
+    handle_ = nullptr;
+    if (s == VEL_READER_OPENING_ERROR) throw Failure(s, "no reader with the serial " + choice);
   }
   const auto readers = list_readers();
   int32_t index = -1;
-  if (const auto number = parse_number(choice, kLargestIndex);
-      number && choice.find_first_not_of("0123456789") == std::string::npos) {
+  if (by_index) {
     index = static_cast<int32_t>(*number);
   } else {
     for (const auto &r : readers)

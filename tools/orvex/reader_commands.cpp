@@ -24,13 +24,14 @@ void list(Context &context) {
   if (readers.empty()) text << "no readers\n";
   for (const auto &r : readers) {
     document.push_back({{"index", r.index},
-                        {"type", r.type},
+                        {"reader_type", r.type},
                         {"serial_number", r.serial},
                         {"serial_description", r.description},
                         {"ftdi_serial", r.ftdi_serial},
                         {"ftdi_description", r.ftdi_description}});
-    text << r.index << "  " << r.description << "  serial " << r.serial << "  type " << hex_word(r.type)
-         << "  FTDI " << r.ftdi_serial << " (" << r.ftdi_description << ")\n";
+    text << r.index << "  " << terminal_safe(r.description) << "  serial " << r.serial << "  type "
+         << hex_word(r.type) << "  FTDI " << terminal_safe(r.ftdi_serial) << " ("
+         << terminal_safe(r.ftdi_description) << ")\n";
   }
   context.out.result({{"readers", document}}, text.str());
 }
@@ -54,12 +55,12 @@ void info(Context &context) {
   std::ostringstream text;
   text << "reader type         " << hex_word(type) << "\n"
        << "serial number       " << serial << "\n"
-       << "serial description  " << desc << "\n"
+       << "serial description  " << terminal_safe(desc) << "\n"
        << "hardware version    " << version(hw_major, hw_minor) << "\n"
        << "firmware version    " << version(fw_major, fw_minor) << "\n"
        << "firmware build      " << int(build) << "\n"
        << "library version     " << hex_word(library) << "\n";
-  context.out.result({{"type", type},
+  context.out.result({{"reader_type", type},
                       {"serial_number", serial},
                       {"serial_description", desc},
                       {"hardware_version", version(hw_major, hw_minor)},

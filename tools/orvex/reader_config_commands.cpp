@@ -107,6 +107,7 @@ void eeprom_read(Context &context, const ConfigOptions &o) {
   const uint32_t address = eeprom_address(o.address);
   const auto length = parse_number(o.length, kLargestEepromTransfer);
   if (!length || *length == 0) usage_error("--length wants a byte count from 1 to 65536");
+  if (context.json && o.output == kStandardStream) usage_error("--json and -o - both want standard output");
   std::unique_ptr<AtomicFile> file;
   if (!o.output.empty()) file = std::make_unique<AtomicFile>(o.output);
   Reader reader(context.reader);
@@ -130,7 +131,7 @@ void eeprom_read(Context &context, const ConfigOptions &o) {
     document["data"] = to_hex(data);
     text = to_hex(data, " ");
   }
-  context.out.result(document, text);
+  context.out.result_beside(file && file->to_stdout(), document, text);
 }
 
 void eeprom_write(Context &context, const ConfigOptions &o) {
@@ -156,10 +157,18 @@ void eeprom_write(Context &context, const ConfigOptions &o) {
       std::to_string(data.size()) + " bytes written to the EEPROM from address " + std::to_string(address));
 }
 
-CLI::Option *add_password(CLI::App *command, ConfigOptions &o) {
-  return command->add_option("--password", o.pw, "the reader's password: 8 characters or 16 hex digits")
-      ->type_name("PASSWORD")
-      ->required();
+// The password by one of --password and --password-file, which keeps it out of the process list.
+void add_password(CLI::App *command, ConfigOptions &o) {
+  auto *group = command->add_option_group("password", "The reader's password (one of)");
+  group->add_option("--password", o.pw, "the reader's password: 8 characters or 16 hex digits")
+      ->type_name("PASSWORD");
+  group
+      ->add_option_function<std::string>(
+          "--password-file", [&o](const std::string &path) { o.pw = read_secret(path); },
+          "read the password from the first line of this file, - for stdin (out of sight of other "
+          "users' ps)")
+      ->type_name("FILE");
+  group->require_option(1);
 }
 
 }  // namespace
@@ -214,12 +223,12 @@ void add_reader_config_commands(CLI::App &app, Context &context) {
   auto *eread = eeprom->add_subcommand("read", "read EEPROM bytes (hex on stdout, or -o FILE)");
   eread->add_option("--address", o->address, "first address")->type_name("ADDR")->required();
   eread->add_option("--length", o->length, "bytes to read")->type_name("N")->required();
-  eread->add_option("-o,--output", o->output, "write the bytes to this file")->type_name("FILE");
+  eread->add_option("-o,--output", o->output, "write the bytes to this file, - for stdout")->type_name("FILE");
   context.on(eread, [o](Context &c) { eeprom_read(c, *o); });
   auto *ewrite = eeprom->add_subcommand("write", "write EEPROM bytes (--data HEX or -i FILE)");
   ewrite->add_option("--address", o->address, "first address")->type_name("ADDR")->required();
   ewrite->add_option("--data", o->data, "the bytes in hex")->type_name("HEX");
-  ewrite->add_option("-i,--input", o->input, "take the bytes from this file")->type_name("FILE");
+  ewrite->add_option("-i,--input", o->input, "take the bytes from this file, - for stdin")->type_name("FILE");
   add_password(ewrite, *o);
   context.on(ewrite, [o](Context &c) { eeprom_write(c, *o); });
 }
