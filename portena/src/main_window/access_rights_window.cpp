@@ -68,7 +68,7 @@ void TfrmAccessRights::FormCreate() {
       window.recorder_.setTarget(database_target(s.Site, s.SqliteDbPath, s.SqlTableRoom));
     }
   } adopt{*this};
-  ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
+  ReadingXMLFile(FindSettingsFile(SettingsPlaces()), settings_);
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {
