@@ -15,7 +15,8 @@ walk() {
   text=$("$orvex" "$@" --help)
   if [ $# -gt 0 ]; then
     printf '.SS "orvex %s"\n.nf\n' "$*"
-    printf '%s\n' "$text" | roff
+    # The exit statuses, the same for every command, stand once in the tool's own help.
+    printf '%s\n' "$text" | awk '/^Exit status:/ {exit} {print}' | roff
     printf '.fi\n'
   fi
   for sub in $(printf '%s\n' "$text" | subcommands); do

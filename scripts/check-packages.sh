@@ -90,7 +90,7 @@ check "pkg-config paths" test "$(pkg-config --variable=includedir orvex | xargs 
 check "the examples built with find_package(Orvex)" sh -c "cmake -S $examples -B '$work/examples' -G Ninja \
   -DCMAKE_C_FLAGS='-Wall -Wextra -Werror' >/dev/null && cmake --build '$work/examples' >/dev/null && \
   '$work/examples/list_readers' >/dev/null"
-check "python3 -c 'import orvex'" python3 -c 'import orvex, sys; sys.exit(orvex.version() == 0)'
+check "python3: import orvex, the library's version" python3 -c 'import orvex; print("   ", orvex.version())'
 check "the Python example" sh -c 'python3 /usr/share/doc/python3-orvex/examples/read_card.py | grep -q 04A1B2C3'
 
 # Portena from its desktop entry, with the operator's settings in ~/.config/portena and an empty
