@@ -6,9 +6,10 @@ set -eu
 orvex=$1
 out=$2
 tmp=$out.tmp
-# Roff in no-fill mode: a backslash printed as such, a line that would start a request kept as
-# text, a hyphen printed as a minus sign (options).
-roff() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
+# Roff in no-fill mode: a backslash printed as such, a hyphen printed as a minus sign (options), and
+# a line that would start a roff request or, for help2man, a section ([Option Group: Key]) or a
+# pattern (/.../) kept as text.
+roff() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\\([.'[/]\\)/\\\\\\&\\1/"; }
 # The names listed under "Subcommands:" in a help text.
 subcommands() { awk '/^[A-Za-z ]*[Ss]ubcommands:/ {f = 1; next} f && /^[^ ]/ {f = 0} f && /^  +[a-z]/ {print $1}'; }
 walk() {
