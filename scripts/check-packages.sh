@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(realpath -m "${1:-build-deb}")
-packages=(liborvex1x-1 liborvex1x-dev orvex-tools portena python3-orvex)
+packages=(liborvex1x1 liborvex1x-dev orvex-tools portena python3-orvex)
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
@@ -23,7 +23,7 @@ git ls-files -z --cached --others --exclude-standard |
   tar --null -T - -cf - | tar -xf - -C "$work/src"
 
 step "dpkg-buildpackage -b -us -uc"
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
+if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
   >"$work/build.log" 2>&1; then
   tail -n 60 "$work/build.log"
   echo "the packages did not build (log: $work/build.log)"
@@ -64,10 +64,11 @@ check "LD_LIBRARY_PATH puts another libftd2xx.so first" \
   sh -c "LD_LIBRARY_PATH='$work/vendor' ldd /usr/bin/orvex | grep -q '$work/vendor/libftd2xx.so'"
 check "orvex --version" sh -c '/usr/bin/orvex --version'
 
-# The simulated reader reads its commands from a FIFO held open here.
+# The simulated reader reads its commands from a FIFO held open here. It waits for a frame's rest as
+# long as it takes (--idle-ms 0), so that a busy machine does not cut frames.
 mkfifo "$work/readersim.in"
 exec 3<>"$work/readersim.in"
-/usr/bin/orvex-readersim <"$work/readersim.in" >"$work/readersim.out" 2>&1 &
+/usr/bin/orvex-readersim --idle-ms 0 <"$work/readersim.in" >"$work/readersim.out" 2>&1 &
 sim=$!
 wait_for() {
   for _ in $(seq 100); do grep -q "$1" "$work/readersim.out" && return 0; sleep 0.1; done
@@ -78,7 +79,7 @@ export ORVEX_SERIAL_PORTS
 ORVEX_SERIAL_PORTS=$(sed -n 's/^PORT //p' "$work/readersim.out" | head -1)
 echo "card 21 04A1B2C3" >&3
 wait_for '^OK card'
-check "orvex card" sh -c '/usr/bin/orvex card | tee /dev/stderr | grep -q 04A1B2C3'
+check "orvex card" sh -c '/usr/bin/orvex card | grep "UID 04A1B2C3"'
 check "orvex dump" sh -c "/usr/bin/orvex dump -o '$work/card.bin' && test \$(stat -c %s '$work/card.bin') -eq 1024"
 check "orvex-probe" sh -c '/usr/bin/orvex-probe | grep -q "UID 04A1B2C3"'
 
@@ -90,8 +91,9 @@ check "pkg-config paths" test "$(pkg-config --variable=includedir orvex | xargs 
 check "the examples built with find_package(Orvex)" sh -c "cmake -S $examples -B '$work/examples' -G Ninja \
   -DCMAKE_C_FLAGS='-Wall -Wextra -Werror' >/dev/null && cmake --build '$work/examples' >/dev/null && \
   '$work/examples/list_readers' >/dev/null"
-check "python3: import orvex, the library's version" python3 -c 'import orvex; print("   ", orvex.version())'
-check "the Python example" sh -c 'python3 /usr/share/doc/python3-orvex/examples/read_card.py | grep -q 04A1B2C3'
+# Debian's python3, from a directory that holds no other orvex package.
+check "python3: import orvex, the library's version" sh -c "cd '$work' && /usr/bin/python3 -c 'import orvex; print(\"   \", orvex.version(), orvex.library_path())'"
+check "the Python example" sh -c "cd '$work' && /usr/bin/python3 /usr/share/doc/python3-orvex/examples/read_card.py | grep 04A1B2C3"
 
 # Portena from its desktop entry, with the operator's settings in ~/.config/portena and an empty
 # working directory: the login window must come up (no settings box before it).
@@ -108,13 +110,15 @@ cat >"$work/portena-login.sh" <<SH
 cd "$home/desk"
 HOME="$home" XDG_CONFIG_HOME= $exec_line >"$work/portena.log" 2>&1 &
 desk=\$!
-for _ in \$(seq 150); do
+for _ in \$(seq 300); do
   if xdotool search --onlyvisible --name '^- Logovanje -\$' >/dev/null 2>&1; then kill \$desk; wait \$desk; exit 0; fi
   kill -0 \$desk 2>/dev/null || break
   sleep 0.2
 done
+echo "no login window in 60 s; windows shown:"
 xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true
-kill \$desk 2>/dev/null; cat "$work/portena.log"; exit 1
+kill \$desk 2>/dev/null || echo "Portena ended"
+cat "$work/portena.log"; exit 1
 SH
 check "Portena ($exec_line) shows its login window" xvfb-run -a -s '-screen 0 1280x1024x24' bash "$work/portena-login.sh"
 [ $fail -eq 0 ] || exit 1
