@@ -56,7 +56,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 public=$(find /usr/lib /usr/lib/"$multiarch" /usr/include -maxdepth 1 \( -name 'libftd2xx.so*' -o -name 'ftd2xx*.h' \) -print)
 check "no libftd2xx.so or ftd2xx.h in a public directory" test -z "$public"
 check "libOrvex1x.so.1 finds libftd2xx.so through its run path" \
-  sh -c "ldd /usr/bin/orvex | grep -q '/usr/lib/$multiarch/orvex/libftd2xx.so'"
+  sh -c "ldd /usr/bin/orvex | grep -qE '=> (/usr)?/lib/$multiarch/orvex/libftd2xx.so '"
 # LD_LIBRARY_PATH comes before the run path: FTDI's own libftd2xx.so can be put in front of ours.
 mkdir -p "$work/vendor"
 cp "/usr/lib/$multiarch/orvex/libftd2xx.so" "$work/vendor/"
