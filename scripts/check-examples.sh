@@ -17,12 +17,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for program in "$prefix"/bin/*; do
   libs=$(ldd "$program")
   if grep -q 'not found' <<<"$libs"; then echo "$program: $libs"; exit 1; fi
-  if grep -q libOrvex1x <<<"$libs" && ! grep -qE "libOrvex1x.so.1 => $prefix/lib[^ ]*/libOrvex1x.so.1 " <<<"$libs"; then
-    echo "$program does not use the prefix's libOrvex1x: $libs"; exit 1
-  fi
-  if grep -q libftd2xx <<<"$libs" && ! grep -qE "libftd2xx.so => $prefix/lib[^ ]*/orvex/libftd2xx.so " <<<"$libs"; then
-    echo "$program does not use the private libftd2xx.so: $libs"; exit 1
-  fi
+  for lib in libOrvex1x.so.1:/libOrvex1x.so libftd2xx.so:/orvex/libftd2xx.so; do
+    found=$(awk -v name="${lib%%:*}" '$1 == name {print $3}' <<<"$libs")
+    if [ -n "$found" ] && [[ "$(realpath "$found")" != "$prefix"/lib*"${lib#*:}"* ]]; then
+      echo "$program takes ${lib%%:*} from $found, not from $prefix"; exit 1
+    fi
+  done
 done
 if [ -n "$(find "$prefix" -name 'libftd2xx.so*' -not -path '*/orvex/*'; find "$prefix" -name 'ftd2xx*.h')" ]; then
   echo "driver files in a public directory of $prefix"; exit 1
