@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: built with dpkg-buildpackage from a clean copy of the
-# tree (the files git tracks or would track, nothing built), checked by lintian (an error fails), installed with
-# apt-get, run from /usr (orvex against the simulated reader, a C program built with pkg-config and
-# one with find_package(Orvex), the Python package, Portena from its desktop entry under Xvfb up to
-# its login window), then purged, after which nothing of theirs may be left.
+# tree (the files git tracks or would track, nothing built), checked by lintian (an error fails),
+# installed with apt-get, run from /usr (orvex against the simulated reader, a C program built with
+# pkg-config and one with find_package(Orvex), the Python package, Portena from its desktop entry
+# under Xvfb up to its login window), then purged, after which nothing of theirs may be left.
 #   scripts/check-packages.sh [work-dir]   (default build-deb; apt-get needs root or sudo)
 # The tests ran before on the same tree: the packages are built with DEB_BUILD_OPTIONS=nocheck.
 set -euo pipefail
