@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs a built tree into a scratch prefix, builds the examples against the installed package
-# twice (through find_package(Orvex) and through pkg-config orvex) and runs every one of both
-# builds against orvex-readersim behind a pseudo-terminal, with a MIFARE Classic 1K card laid on.
+# Installs a built tree into a scratch prefix, checks that its programs find their libraries there,
+# builds the examples against the installed package twice (through find_package(Orvex) and through
+# pkg-config orvex) and runs every one of both builds against orvex-readersim behind a
+# pseudo-terminal, with a MIFARE Classic 1K card laid on.
 #   scripts/check-examples.sh [build-dir]   (the build dir must be fully built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,25 @@ rm -rf "$work"
 mkdir -p "$work/pkg-config"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# Every installed program starts from the scratch prefix: each finds libOrvex1x there through its
+# run path, and the library its driver layer in the private directory, never in a public one.
+for program in "$prefix"/bin/*; do
+  libs=$(ldd "$program")
+  if grep -q 'not found' <<<"$libs"; then echo "$program: $libs"; exit 1; fi
+  for lib in libOrvex1x.so.1:/libOrvex1x.so libftd2xx.so:/orvex/libftd2xx.so; do
+    found=$(awk -v name="${lib%%:*}" '$1 == name {print $3}' <<<"$libs")
+    if [ -n "$found" ] && [[ "$(realpath "$found")" != "$prefix"/lib*"${lib#*:}"* ]]; then
+      echo "$program takes ${lib%%:*} from $found, not from $prefix"; exit 1
+    fi
+  done
+done
+if [ -n "$(find "$prefix" -name 'libftd2xx.so*' -not -path '*/orvex/*'; find "$prefix" -name 'ftd2xx*.h')" ]; then
+  echo "driver files in a public directory of $prefix"; exit 1
+fi
+if [ "$(readlink "$(find "$prefix" -name libOrvex1x.so)")" != libOrvex1x.so.1 ]; then
+  echo "libOrvex1x.so is not the development link to libOrvex1x.so.1"; exit 1
+fi
+
 # ndef_uri formats the card for NDEF, which gives every sector new keys: it runs last.
 examples=(list_readers block_key_modes card_rights ndef_uri)
 

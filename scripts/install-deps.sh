@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
   clang libclang-rt-14-dev
   python3 python3-pytest
+  # Debian packages and the Windows integrator's kit
+  debhelper dh-python dpkg-dev fakeroot lintian appstream desktop-file-utils llvm
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

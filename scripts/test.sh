@@ -4,11 +4,19 @@
 # for the site tests (the examples are built from the installed package of the first and run
 # against the simulated reader); then cross-builds the library for 32-bit Windows and checks its
 # exports and imports, and for 64-bit Windows with its protocol and card tests, run under wine64;
-# then fuzzes each fuzz target for a short while.
+# then packs the Windows integrator's kit and builds an example from it; then builds the Debian
+# packages from a clean copy of the tree, runs lintian, installs them, runs them from /usr and
+# purges them; then fuzzes each fuzz target for a short while. Each step's time is printed.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+started=$(date +%s)
+timed() {
+  local t=$(date +%s)
+  "$@"
+  echo "== step done in $(($(date +%s) - t)) s (total $(($(date +%s) - started)) s): $*"
+}
+timed scripts/install-deps.sh
 
 run_suite() {
   local dir=$1; shift
@@ -28,18 +36,21 @@ trap 'scripts/pg-test-cluster.sh stop "$PORTENA_PG_CLUSTER"' EXIT
 # Here the PostgreSQL cases must run: one that finds no cluster fails instead of skipping.
 export PORTENA_PG_REQUIRED=1
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
-scripts/check-examples.sh build
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_WERROR=ON
-scripts/check-windows-build.sh build-win32
-scripts/check-windows-tests.sh build-win64
+timed run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_WERROR=ON
+timed scripts/check-examples.sh build
+timed run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_WERROR=ON
+timed scripts/check-windows-build.sh build-win32
+timed scripts/check-windows-kit.sh build-win32
+timed scripts/check-windows-tests.sh build-win64
+# The packages are built without their tests (nocheck): the same tests have just run.
+timed scripts/check-packages.sh build-deb
 
 # A short fuzz of every target in a clang build: new inputs go to a scratch folder, and an input
 # that crashes a target is kept in its regressions folder, which the normal tests replay.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVEX_FUZZ_INSTRUMENT=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_PORTENA=OFF -DORVEX_BUILD_BENCH=OFF \
   -DORVEX_WERROR=ON
-cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+timed cmake --build build-fuzz --target fuzzers -j "$(nproc)"
 fuzz_seconds=${ORVEX_FUZZ_SECONDS:-20}
 for fuzzer in build-fuzz/bin/*_fuzzer; do
   name=$(basename "$fuzzer" _fuzzer)
@@ -48,3 +59,4 @@ for fuzzer in build-fuzz/bin/*_fuzzer; do
     "$scratch" "fuzz/$name/corpus"
   rm -rf "$scratch"
 done
+echo "== test command done in $(($(date +%s) - started)) s"

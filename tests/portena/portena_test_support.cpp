@@ -29,13 +29,16 @@ Answer ScriptedBoxes::ask(QWidget *, const MessageBox &box) {
 
 Guarded::Guarded() : guard(boxes, [this](int code) { ended.append(code); }) {}
 
-Workspace::Workspace() : previous_(QDir::currentPath()) {
+Workspace::Workspace() : previous_(QDir::currentPath()), previous_config_(qgetenv("XDG_CONFIG_HOME")) {
   if (!dir_.isValid()) qFatal("no temporary directory");
   QDir::setCurrent(dir_.path());
+  // The settings of whoever runs the tests stay out of them.
+  qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toLocal8Bit());
 }
 
 Workspace::~Workspace() {
   QDir::setCurrent(previous_);
+  qputenv("XDG_CONFIG_HOME", previous_config_);
 }
 
 void Workspace::writeSettings(const QMap<QString, QString> &changes, const QString &extra) {

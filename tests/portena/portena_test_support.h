@@ -74,6 +74,7 @@ class Workspace {
  private:
   QTemporaryDir dir_;
   QString previous_;
+  QByteArray previous_config_;
 };
 
 // The key A of the operator card's sector 16 (blocks 64 to 67), also stored in the reader's key slot 5.

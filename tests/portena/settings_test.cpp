@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -177,6 +178,64 @@ class SettingsTest : public QObject {
     } catch (const PortenaError &error) {
       QCOMPARE(error.text(), QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !"));
     }
+  }
+
+  // The working directory first, then the operator's configuration, then the machine's.
+  void settingsFoundInOrder() {
+    Workspace work;
+    QDir(work.path({})).mkpath(QStringLiteral("config/portena"));
+    QDir(work.path({})).mkpath(QStringLiteral("etc/portena"));
+    const QStringList places = {work.path("settings.xml"), work.path("config/portena/settings.xml"),
+                                work.path("etc/portena/settings.xml")};
+    auto touch = [](const QString &path) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    touch(places[2]);
+    QCOMPARE(FindSettingsFile(places), places[2]);
+    touch(places[1]);
+    QCOMPARE(FindSettingsFile(places), places[1]);
+    touch(places[0]);
+    QCOMPARE(FindSettingsFile(places), places[0]);
+    // A directory of that name is not a settings file.
+    const QStringList directory = {work.path("config"), places[2]};
+    QCOMPARE(FindSettingsFile(directory), places[2]);
+  }
+
+  void missingEverywhereNamesThePlaces() {
+    Workspace work;
+    const QStringList places = {work.path("settings.xml"), QStringLiteral("/nonexistent/portena/settings.xml")};
+    try {
+      FindSettingsFile(places);
+      QFAIL("no error");
+    } catch (const PortenaError &error) {
+      QCOMPARE(error.text(), QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !\n") +
+                                 work.path("settings.xml") + QStringLiteral("\n/nonexistent/portena/settings.xml"));
+    }
+  }
+
+  void placesFollowTheXdgConfigHome_data() {
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("set") << QByteArray("/srv/desk1/config") << QStringLiteral("/srv/desk1/config/portena/settings.xml");
+    QTest::newRow("unset") << QByteArray() << QDir::homePath() + QStringLiteral("/.config/portena/settings.xml");
+    // A relative value is not a configuration directory by the XDG rules.
+    QTest::newRow("relative") << QByteArray("config") << QDir::homePath() + QStringLiteral("/.config/portena/settings.xml");
+  }
+  void placesFollowTheXdgConfigHome() {
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, expected);
+    Workspace work;
+    if (xdg.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", xdg);
+    const QStringList places = SettingsPlaces();
+    QCOMPARE(places.size(), 3);
+    QCOMPARE(places[0], QDir::current().absoluteFilePath(QStringLiteral("settings.xml")));
+    QCOMPARE(places[1], expected);
+    QVERIFY(places[2].endsWith(QStringLiteral("/portena/settings.xml")));
+    QVERIFY(QDir::isAbsolutePath(places[2]));
   }
 
   void decimals_data() {

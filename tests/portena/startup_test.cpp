@@ -13,6 +13,7 @@
 #include "orvex/orvex.h"
 #include "widgets/panel_status_bar.h"
 #include "app/portena_forms.h"
+#include "app/settings.h"
 #include "portena_test_support.h"
 #include "readersim/virtual_reader.h"
 
@@ -123,7 +124,8 @@ class StartupTest : public QObject {
   void noSettingsFile() {
     make();
     QCOMPARE(g->boxes.shown.size(), 1);
-    QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !"));
+    QCOMPARE(g->boxes.shown[0].text, QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !\n") +
+                                         SettingsPlaces().join(QLatin1Char('\n')));
     QVERIFY(g->boxes.shown[0].buttons == MessageBox::Buttons::ContinueOrEnd);
     QCOMPARE(main().windowTitle(), QString());
     // Gone on: every setting is empty, so no operator card matches.

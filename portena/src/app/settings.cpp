@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +54,21 @@ class ElementReader {
 };
 
 }  // namespace
+
+QStringList SettingsPlaces() {
+  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+  const QString file = QString::fromLatin1(kSettingsFile);
+  return {QDir::current().absoluteFilePath(file), QDir(config).filePath(QStringLiteral("portena/") + file),
+          QDir(QStringLiteral(PORTENA_SYSCONFDIR)).filePath(QStringLiteral("portena/") + file)};
+}
+
+QString FindSettingsFile(const QStringList &places) {
+  for (const QString &place : places)
+    if (QFileInfo(place).isFile()) return place;
+  throw PortenaError(QStringLiteral("Ne postoji konfiguracioni fajl za ovaj program !\n") +
+                     places.join(QLatin1Char('\n')));
+}
 
 void ReadingXMLFile(const QString &path, Settings &settings) {
   QFile file(path);

@@ -1,8 +1,9 @@
-// The program's settings, read from settings.xml in the working directory. Texts are held as read;
-// numeric ones are converted where they are used.
+// The program's settings, read from settings.xml. Texts are held as read; numeric ones are converted
+// where they are used.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "app/site_settings.h"
 
@@ -25,6 +26,15 @@ struct Settings {
 };
 
 inline constexpr char kSettingsFile[] = "settings.xml";
+
+// Where settings.xml is looked for, in this order: the working directory (a desk set up in a folder of
+// its own), the operator's configuration ($XDG_CONFIG_HOME/portena, ~/.config/portena when that is
+// unset or not absolute), then the machine's (/etc/portena for a program installed under /usr).
+QStringList SettingsPlaces();
+
+// The first of `places` that is a file. Throws PortenaError with "Ne postoji konfiguracioni fajl za
+// ovaj program !" followed by the places looked in, one per line, when none is.
+QString FindSettingsFile(const QStringList &places);
 
 // Fills `settings` element by element in the file's documented order. Throws PortenaError with
 // "Ne postoji konfiguracioni fajl za ovaj program !" when the file is missing; with the file name

@@ -77,7 +77,7 @@ void TfrmAccessRights::FormCreate() {
                                      RegisterSpool::fileName()));
     }
   } adopt{*this};
-  ReadingXMLFile(QString::fromLatin1(kSettingsFile), settings_);
+  ReadingXMLFile(FindSettingsFile(SettingsPlaces()), settings_);
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {
