@@ -205,6 +205,7 @@ class CardOperationTest : public QObject {
 
   // A queued click that starts nothing (the selected row holds no right) gives the window back as it was.
   void queuedClickThatStartsNothing() {
+    w().ClearCardData();  // no card data that the polling step could take away with its outcome
     w().SetStatusBarValue(w().statusBar(), 3, QStringLiteral("Obrisana su sva portena"));
     w().preview.stgPreview->setCurrentCell(5, 1);
     hold(*desk->device.reader(), 0x10);

@@ -124,6 +124,10 @@ bool tick(portena::TfrmAccessRights &window) {
   return finish_step(window);
 }
 
+bool delivered(portena::TfrmAccessRights &window) {
+  return QTest::qWaitFor([&] { return window.recorder().writer().waiting() == 0; }, 20000);
+}
+
 bool finish_operation(const portena::TfrmAccessRights &window) {
   return QTest::qWaitFor(
       [&] {

@@ -96,6 +96,8 @@ bool tick(portena::TfrmAccessRights &window);
 bool operate(QAbstractButton *button);
 // Waits likewise for the card operation under way.
 bool finish_operation(const portena::TfrmAccessRights &window);
+// Waits until every register row the desk handed over is in the register (20 s at most).
+bool delivered(portena::TfrmAccessRights &window);
 
 }  // namespace portena_test
 

@@ -74,7 +74,7 @@ class ReadableTest : public QObject {
                                   "Odabrano pravo pristupa je obrisano", "Odabrano pravo pristupa nije obrisano",
                                   "Obrisana su sva portena",             "Nisu obrisana sva portena !",
                                   "Upisana su vremena vazenja !",        "Nisu upisana vremena vazenja !"};
-    const QStringList notes = {"NIJE ZAPISANO U DNEVNIK !"};
+    const QStringList notes = {"NIJE ZAPISANO U DNEVNIK !", "BICE ZAPISANO U DNEVNIK"};
     for (const QString &outcome : recorded) {
       QVERIFY2(texts.contains(outcome), qPrintable(outcome));
       for (const QString &note : notes) texts << outcome + QStringLiteral(" - ") + note;
@@ -93,6 +93,25 @@ class ReadableTest : public QObject {
     }
   }
 
+  // Panels 0 to 2 show their texts whole too: the reader's state, the card's, and how many register
+  // rows wait on the desk (four digits' worth).
+  void statePanelsShowWholeTexts() {
+    const QList<QPair<int, QStringList>> panels = {
+        {0, {QStringLiteral("CONNECTED"), QStringLiteral("NOT CONNECTED")}},
+        {1, {QStringLiteral("CARD ON"), QStringLiteral("NO CARD")}},
+        {2, {WaitingRowsText(8888)}}};
+    for (const auto &[number, texts] : panels) {
+      auto *panel = w().findChild<QLabel *>(QStringLiteral("stbStatBarPanel%1").arg(number));
+      QVERIFY(panel != nullptr);
+      const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
+      for (const QString &text : texts) {
+        const int needed = panel->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, panel %3 has %4")
+                                                 .arg(text).arg(needed).arg(number).arg(room)));
+      }
+    }
+  }
+
   // A question that erases or deletes is answered "Ne" by Return and by Escape.
   void questionsDefaultToNe() {
     WidgetMessageBoxes boxes;
@@ -107,6 +126,7 @@ class ReadableTest : public QObject {
   // A room filter that is not a number is said beside the field; no error box, no end of the program
   // offered, and the list stays as it was.
   void roomTypoSaidInline() {
+    QVERIFY(delivered(w()));
     dnevnik().show();
     const int listed = dnevnik().listed().size();
     QVERIFY(listed > 0);  // the login's row
@@ -126,8 +146,9 @@ class ReadableTest : public QObject {
   // At its default size the register window shows every column whole, without scrolling sideways,
   // with rows of every kind of operation listed.
   void registerColumnsFit() {
-    w().rights.btnSetRights->click();
-    w().validity.btnSetDateAndTimes->click();
+    QVERIFY(operate(w().rights.btnSetRights));
+    QVERIFY(operate(w().validity.btnSetDateAndTimes));
+    QVERIFY(delivered(w()));
     dnevnik().show();
     QVERIFY(QTest::qWaitForWindowExposed(&dnevnik()));
     QVERIFY(dnevnik().listed().size() >= 3);

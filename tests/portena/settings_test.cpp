@@ -238,6 +238,19 @@ class SettingsTest : public QObject {
     QVERIFY(QDir::isAbsolutePath(places[2]));
   }
 
+  // The register's spool lies beside the settings that were found, except beside the machine's,
+  // which the operator may not write: then in the operator's state folder.
+  void deskFilesBesideTheSettings() {
+    Workspace work;
+    qputenv("XDG_STATE_HOME", work.path("state").toUtf8());
+    QCOMPARE(DeskFilesFolder(work.path("settings.xml")), work.path({}));
+    QCOMPARE(DeskFilesFolder(work.path("config/portena/settings.xml")), work.path("config/portena"));
+    QCOMPARE(DeskFilesFolder(SettingsPlaces().last()), work.path("state/portena"));
+    QCOMPARE(DeskFilesFolder(QString()), QDir::currentPath());
+    qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(DeskFilesFolder(SettingsPlaces().last()), QDir::homePath() + QStringLiteral("/.local/state/portena"));
+  }
+
   void decimals_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");

@@ -129,11 +129,6 @@ void unlock_register(Backend backend, const QString &sqlite_path) {
   if (!owner.exec(QStringLiteral("DROP TRIGGER dnevnik_zakljucan"))) qFatal("cannot unlock the register");
 }
 
-// Waits until every row the desk handed over is in the register.
-bool delivered(TfrmAccessRights &window) {
-  return QTest::qWaitFor([&] { return window.recorder().writer().waiting() == 0; }, 20000);
-}
-
 // The register's rows as operation/outcome, oldest first, and how many distinct identifiers they carry.
 QStringList register_rows(Backend backend, const QString &sqlite_path) {
   SideConnection owner(backend, sqlite_path);
@@ -455,7 +450,7 @@ class SiteTest : public QObject {
     lock_register(backend, desk.work.path("rooms.db"));
     QVERIFY(operate(desk.window().rights.btnSetRights));
     QTRY_COMPARE(desk.panel3(), QStringLiteral("Upisana su prava vazenja !") + kWillBeRecorded);
-    QTRY_COMPARE(desk.window().statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 1"));
+    QTRY_COMPARE(desk.window().statusBar().panelText(2), QStringLiteral("CEKA: 1"));
     QCOMPARE(desk.g.boxes.shown.size(), 1);
     QCOMPARE(desk.g.boxes.shown[0].title, QStringLiteral("Greska !"));
     QVERIFY(desk.g.boxes.shown[0].text.startsWith(kRefused));
@@ -501,13 +496,13 @@ class SiteTest : public QObject {
     Desk desk(settings_for(Backend::PostgreSQL));
     TfrmAccessRights &w = desk.window();
     w.recorder().writer().setRetryInterval(200);
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     QVERIFY(delivered(w));
 
     set_server_running(false);
-    w.rights.btnSetRights->click();
-    w.validity.btnSetDateAndTimes->click();
-    QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 2"));
+    QVERIFY(operate(w.rights.btnSetRights));
+    QVERIFY(operate(w.validity.btnSetDateAndTimes));
+    QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("CEKA: 2"));
     QTRY_COMPARE(desk.panel3(), QStringLiteral("Upisana su vremena vazenja !") + kWillBeRecorded);
     QVERIFY(desk.g.boxes.shown.isEmpty());
     set_server_running(true);
@@ -515,7 +510,7 @@ class SiteTest : public QObject {
     QTRY_COMPARE(w.statusBar().panelText(2), QString());
 
     end_desk_sessions();
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     QVERIFY(delivered(w));
     // The desk's own connection was ended too: rooms and DNEVNIK open it again.
     w.RoomReload();
@@ -565,9 +560,9 @@ class SiteTest : public QObject {
       start(g, forms);
       QCOMPARE(g.boxes.shown.size(), 1);  // the database did not open; the desk goes on
       device.reader()->lay_card(readersim::parse_card("21:04A1B2C3"));
-      w.validity.btnSetDateAndTimes->click();
+      QVERIFY(operate(w.validity.btnSetDateAndTimes));
       QTRY_COMPARE(w.statusBar().panelText(3), QStringLiteral("Upisana su vremena vazenja !") + kWillBeRecorded);
-      QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 2"));
+      QTRY_COMPARE(w.statusBar().panelText(2), QStringLiteral("CEKA: 2"));
 
       set_server_running(true);
       w.RoomReload();  // the next use opens the connection
@@ -684,7 +679,7 @@ class SiteTest : public QObject {
     w.rights.cboRoom->setCurrentText(QStringLiteral("12"));
     w.rights.txtSetFirstReader->setText(first);
     w.rights.txtSetLastReader->setText(last);
-    w.rights.btnSetRights->click();
+    QVERIFY(operate(w.rights.btnSetRights));
     QVERIFY(delivered(w));
     SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
     QCOMPARE(side.rows(QStringLiteral("SELECT soba, prvi_citac, zadnji_citac FROM dnevnik WHERE operacija = 'UPIS PRAVA'")),
@@ -714,7 +709,7 @@ class SiteTest : public QObject {
       SideConnection side(Backend::SQLite, desk.work.path("rooms.db"));
       in_register_while_box_up = side.rows(QStringLiteral("SELECT ishod FROM dnevnik WHERE operacija = 'BRISANJE SVIH PRAVA'"));
     };
-    w.preview.btnEraseAllRights->click();
+    QVERIFY(operate(w.preview.btnEraseAllRights));
     const QString closed = card_register::now_utc();
     QVERIFY(delivered(w));
     QCOMPARE(in_register_while_box_up, QStringList{QStringLiteral("GRESKA")});

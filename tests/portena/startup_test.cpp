@@ -176,7 +176,7 @@ class StartupTest : public QObject {
     make();
     start([&] { logIn(); });
     QCOMPARE(g->boxes.shown.size(), 1);
-    if (unrecorded) QTRY_COMPARE(main().statusBar().panelText(2), QStringLiteral("DNEVNIK CEKA: 1"));
+    if (unrecorded) QTRY_COMPARE(main().statusBar().panelText(2), QStringLiteral("CEKA: 1"));
     // A database failure is summed up in Serbian; the database's own text is the detail.
     const MessageBox &box = g->boxes.shown.last();
     if (element == "starthour") {

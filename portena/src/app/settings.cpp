@@ -63,6 +63,15 @@ QStringList SettingsPlaces() {
           QDir(QStringLiteral(PORTENA_SYSCONFDIR)).filePath(QStringLiteral("portena/") + file)};
 }
 
+QString DeskFilesFolder(const QString &settings_file) {
+  if (settings_file.isEmpty()) return QDir::currentPath();
+  const QString folder = QFileInfo(settings_file).absolutePath();
+  if (folder != QFileInfo(SettingsPlaces().last()).absolutePath()) return folder;
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+  return QDir(state).filePath(QStringLiteral("portena"));
+}
+
 QString FindSettingsFile(const QStringList &places) {
   for (const QString &place : places)
     if (QFileInfo(place).isFile()) return place;

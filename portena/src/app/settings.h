@@ -32,6 +32,12 @@ inline constexpr char kSettingsFile[] = "settings.xml";
 // unset or not absolute), then the machine's (/etc/portena for a program installed under /usr).
 QStringList SettingsPlaces();
 
+// The folder for the desk's own files beside its settings (the register's spool): the folder of the
+// settings file that was found, or, when that is the machine's configuration (which the operator may
+// not write), the operator's state folder ($XDG_STATE_HOME/portena, ~/.local/state/portena when that
+// is unset or not absolute). An empty `settings_file` (none was found) gives the working directory.
+QString DeskFilesFolder(const QString &settings_file);
+
 // The first of `places` that is a file. Throws PortenaError with "Ne postoji konfiguracioni fajl za
 // ovaj program !" followed by the places looked in, one per line, when none is.
 QString FindSettingsFile(const QStringList &places);

@@ -101,8 +101,14 @@ void TfrmAccessRights::FillStringGrid() {
 }
 
 void TfrmAccessRights::ClearCardData() {
-  // The outcome in panel 3 was about the data that goes now.
-  if (shown_uid_) SetStatusBarValue(*stbStatBar, 3, QString());
+  // The outcome in panel 3 was about the data that goes now; while a card operation waits to run,
+  // it is the outcome that panel 3 gets back afterwards.
+  if (shown_uid_) {
+    if (stbStatBar->panelText(3) == kCardBusyText)
+      panel3_before_busy_.clear();
+    else
+      SetStatusBarValue(*stbStatBar, 3, QString());
+  }
   for (int number = 1; number <= kMaxRights; ++number) {
     empty_row(preview.stgPreview, number);
     row_read_[number] = false;

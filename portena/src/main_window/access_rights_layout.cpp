@@ -79,9 +79,10 @@ void TfrmAccessRights::buildFrame() {
   setCentralWidget(client);
   fit_preview_grid(preview.stgPreview);
 
-  // Panel 2 is never written: it gives panel 3 the width that its longest message needs, the
-  // register's note after an outcome included.
-  stbStatBar = new PanelStatusBar(QStringLiteral("stbStatBar"), {150, 100, 60, 0});
+  // Panels 0 to 2 are as wide as their texts (panel 2: the register rows waiting on the desk), so
+  // that panel 3 has the width its longest message needs, the register's note after an outcome
+  // included.
+  stbStatBar = new PanelStatusBar(QStringLiteral("stbStatBar"), {130, 80, 100, 0});
   stbStatBar->setFixedHeight(23);
   setStatusBar(stbStatBar);
 }

@@ -36,7 +36,7 @@ TfrmAccessRights::TfrmAccessRights(ProgramGuard &guard) : guard_(guard) {
       [this](RegisterWriter::Outcome outcome, const QString &message) { ReportRegisterFailure(outcome, message); });
   connect(&recorder_.writer(), &RegisterWriter::waitingChanged, this, [this](int rows) {
     if (rows == 0) register_refusal_shown_ = false;
-    SetStatusBarValue(*stbStatBar, 2, rows > 0 ? QStringLiteral("DNEVNIK CEKA: %1").arg(rows) : QString());
+    SetStatusBarValue(*stbStatBar, 2, WaitingRowsText(rows));
   });
 
   // The polling timer runs from the moment the window is made, through the login and every modal
@@ -62,22 +62,27 @@ void TfrmAccessRights::attach(TfrmLogin &login, TDataModule1 &data, TfrmRoomPrev
   login.setRecorder(&recorder_);
 }
 
+QString WaitingRowsText(int rows) {
+  return rows > 0 ? QStringLiteral("CEKA: %1").arg(rows) : QString();
+}
+
 void TfrmAccessRights::FormCreate() {
   Conn = false;
   // What was read is taken up also when an element fails: the caption is whatever appname gave,
   // and the register still knows this desk and its database for the login attempts.
   struct Adopt {
     TfrmAccessRights &window;
+    QString file;
     ~Adopt() {
       const Settings &s = window.settings_;
       window.setWindowTitle(s.appName);
       window.recorder_.setDesk(desk_name(s.Site));
       window.recorder_.setTarget(database_target(s),
-                                 QFileInfo(QString::fromLatin1(kSettingsFile)).absoluteDir().filePath(
-                                     RegisterSpool::fileName()));
+                                 QDir(DeskFilesFolder(file)).filePath(RegisterSpool::fileName()));
     }
-  } adopt{*this};
-  ReadingXMLFile(FindSettingsFile(SettingsPlaces()), settings_);
+  } adopt{*this, {}};
+  adopt.file = FindSettingsFile(SettingsPlaces());
+  ReadingXMLFile(adopt.file, settings_);
 }
 
 void TfrmAccessRights::showEvent(QShowEvent *event) {

@@ -270,5 +270,7 @@ ValidityEditor build_validity_editor();
 PreviewPage build_preview_page();
 // Sets the grid's column widths for the font it shows, once it sits in the window.
 void fit_preview_grid(QTableWidget *grid);
+// Panel 2's text while register rows wait on the desk for their database; empty when none wait.
+QString WaitingRowsText(int rows);
 
 }  // namespace portena

@@ -1,5 +1,7 @@
 #include "register/register_spool.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -85,6 +87,8 @@ void RegisterSpool::open() {
   QSqlDatabase db = QSqlDatabase::contains(connection_) ? QSqlDatabase::database(connection_, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
   db.setDatabaseName(path_);
+  // The operator's state folder may not exist yet on a desk set up from the machine's settings.
+  QDir().mkpath(QFileInfo(path_).absolutePath());
   if (!db.open()) throw spool_error(db.lastError());
   QSqlQuery query(db);
   if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ceka (mesto INTEGER PRIMARY KEY AUTOINCREMENT, "
