@@ -3,6 +3,7 @@
 // main-preview.png, rooms.png and register.png into DIR.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -62,6 +64,17 @@ bool prepare_workspace(const QString &dir) {
   }
   QSqlDatabase::removeDatabase(QStringLiteral("setup"));
   return ok;
+}
+
+// Card operations and the register's rows finish off the event thread: a picture waits for them.
+void settle(portena::TfrmAccessRights &main) {
+  QDeadlineTimer deadline(30000);
+  while ((main.FunctionOn() || main.ReaderOn() || main.recorder().writer().waiting() > 0) &&
+         !deadline.hasExpired()) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  QCoreApplication::processEvents();
 }
 
 bool save(QWidget *window, const QString &path) {
@@ -115,10 +128,12 @@ int main(int argc, char **argv) {
 
   QTimer::singleShot(0, &forms.frmLogin, [&] { forms.frmLogin.btnLogin->click(); });
   main.show();
+  settle(main);
   main.SetStatusBarValue(main.statusBar(), 3, QString());
   ok &= save(&main, out + "/main-rights.png");
   // The preview page with what the editors wrote: right 1 for room 12 and a period of validity.
   main.rights.btnSetRights->click();
+  settle(main);
   main.validity.SetStartDate->setDate(QDate(2025, 1, 1));
   main.validity.SetEndDate->setDate(QDate(2025, 12, 31));
   main.validity.cboSetStartTimeHour->setCurrentIndex(8);
@@ -126,9 +141,12 @@ int main(int argc, char **argv) {
   main.validity.cboSetEndTimeHour->setCurrentIndex(17);
   main.validity.cboSetEndTimeMin->setCurrentIndex(30);
   main.validity.btnSetDateAndTimes->click();
+  settle(main);
   main.findChild<QPushButton *>(QStringLiteral("btnPreviewErase"))->click();
   main.preview.btnLoadDataFromCard->click();
+  settle(main);
   main.preview.btnGetDateTimeValidity->click();
+  settle(main);
   ok &= save(&main, out + "/main-preview.png");
   main.findChild<QPushButton *>(QStringLiteral("btnSetRightTimeSee"))->click();
 
