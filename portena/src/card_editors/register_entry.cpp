@@ -32,9 +32,6 @@ QString hours(const QComboBox *from_hour, const QComboBox *from_minute, const QC
 
 }  // namespace
 
-RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row)
-    : RegisterEntry(window, std::move(row), identify_card()) {}
-
 RegisterEntry::RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card)
     : window_(window), row_(std::move(row)), card_(std::move(card)), unwinding_(std::uncaught_exceptions()) {
   // The time of the attempt, whatever the operation's boxes hold up afterwards.

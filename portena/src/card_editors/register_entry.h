@@ -12,8 +12,7 @@ class TfrmAccessRights;
 
 class RegisterEntry {
  public:
-  RegisterEntry(TfrmAccessRights &window, RegisterRow row);
-  // For an operation that has identified the card itself.
+  // `card` is the card the operation identified on the reader thread before its first call.
   RegisterEntry(TfrmAccessRights &window, RegisterRow row, CardIdentity card);
   ~RegisterEntry();
   RegisterEntry(const RegisterEntry &) = delete;
