@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,7 +346,8 @@ TEST_F(Cli, DumpIsAllOrNothingAndRestoreRefusesWhatDoesNotFit) {
   EXPECT_EQ(files(), std::vector<std::string>{"old.bin"});
   EXPECT_EQ(load(path("old.bin")), Bytes(1024, 0xEE)) << "the earlier image was touched";
 
-  // Interrupted half-way, a dump takes its temporary file with it.
+  // Interrupted, a dump takes its temporary file with it: half-way, and at the very moment the
+  // file appears (the signal then lands while the file is being made).
   sim("card 21:04A1B2C3");
   const pid_t dumping = start({"dump", "-o", "cut.bin"});
   for (int i = 0; i < 500 && files().size() < 2; ++i) usleep(2000);
@@ -353,6 +355,28 @@ TEST_F(Cli, DumpIsAllOrNothingAndRestoreRefusesWhatDoesNotFit) {
   kill(dumping, SIGINT);
   EXPECT_EQ(finish(dumping).exit, 128 + SIGINT);
   EXPECT_EQ(files(), std::vector<std::string>{"old.bin"});
+  for (int round = 0; round < 20; ++round) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    const pid_t cut = start({"dump", "-o", "cut.bin"});
+    for (;;) {
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = read(watch, events, sizeof events);
+      ASSERT_GT(n, 0);
+      bool made = false;
+      for (ssize_t at = 0; at < n;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+        if (event->len > 0 && std::string(event->name).rfind("cut.bin", 0) == 0) made = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      if (made) break;
+    }
+    kill(cut, SIGINT);
+    close(watch);
+    finish(cut);
+    ASSERT_EQ(files(), std::vector<std::string>{"old.bin"}) << "round " << round;
+  }
 
   save(path("short.bin"), Bytes(1000, 0));
   const Outcome short_image = orvex({"restore", "-i", "short.bin"});

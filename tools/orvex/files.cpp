@@ -30,6 +30,27 @@ void remove_pending_and_die(int signal_number) {
   raise(signal_number);
 }
 
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the interruptions back while the temporary file is made and registered: a Ctrl-C that
+// lands between the two would otherwise end the program with the file left behind. A signal held
+// back is delivered when the guard ends, and then finds the file registered.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : kInterruptions) sigaddset(&held, s);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptionsHeld(const InterruptionsHeld &) = delete;
+  InterruptionsHeld &operator=(const InterruptionsHeld &) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 void watch_for_interruption(const std::string &temporary) {
   if (temporary.size() >= sizeof pending_path) return;
   std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
@@ -37,7 +58,7 @@ void watch_for_interruption(const std::string &temporary) {
   struct sigaction action {};
   action.sa_handler = remove_pending_and_die;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : kInterruptions) sigaction(s, &action, nullptr);
 }
 
 void stop_watching() {
@@ -117,6 +138,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     return;
   }
   std::string pattern = target_ + ".orvex-XXXXXX";
+  const InterruptionsHeld held;
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) file_failure("cannot write", path_, errno);
   temporary_ = pattern;
