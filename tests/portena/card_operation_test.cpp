@@ -5,12 +5,14 @@
 #include <QTableWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "editor_desk.h"
 #include "readersim/command_table.h"
+#include "register/register_window.h"
 
 using namespace portena;
 using namespace portena_test;
@@ -192,6 +194,36 @@ class CardOperationTest : public QObject {
     // The card identified, then its block 64 read; the operator card lies elsewhere, so the attempt fails.
     QCOMPARE(desk->commands().size(), std::size_t{2});
     QCOMPARE(desk->forms->frmLogin.pnlLoginInfo->text(), QStringLiteral("KARTICA NIJE PROCITANA !"));
+  }
+
+  // DNEVNIK's "KARTICA NA CITACU" asks the reader on the reader thread: the click returns before
+  // the reader has answered, with the button waiting; the card's rows are listed when it has. A
+  // click during a polling step waits for the step's end.
+  void registerAsksTheReaderOffTheEventThread() {
+    TfrmRegister &log = w().registerWindow();
+    desk->device.reader()->lay_card(readersim::parse_card("21:0A0B0C0D"));
+    hold(*desk->device.reader(), 0x2C);
+    log.btnCardOnReader->click();
+    QVERIFY(QTest::qWaitFor([] { return gate_reached.load(); }, 5000));
+    QVERIFY(w().FunctionOn());
+    QVERIFY(!log.btnCardOnReader->isEnabled());
+    QCOMPARE(log.txtCard->text(), QString());
+    gate_open = true;
+    QVERIFY(finish_operation(w()));
+    QCOMPARE(log.txtCard->text(), QStringLiteral("0A0B0C0D"));
+    QVERIFY(log.btnCardOnReader->isEnabled());
+
+    log.txtCard->clear();
+    desk->device.reader()->lay_card(readersim::parse_card("21:01020304"));
+    hold(*desk->device.reader(), 0x10);  // the step's reader-type check
+    w().ReaderLoop();
+    QVERIFY(QTest::qWaitFor([] { return gate_reached.load(); }, 5000));
+    log.btnCardOnReader->click();
+    QVERIFY(!log.btnCardOnReader->isEnabled());
+    gate_open = true;
+    QVERIFY(QTest::qWaitFor([&] { return log.btnCardOnReader->isEnabled(); }, 5000));
+    QVERIFY(finish_operation(w()));
+    QCOMPARE(log.txtCard->text(), QStringLiteral("01020304"));
   }
 
   // The texts these operations bring to panel 3 fit it whole at the window's default size.

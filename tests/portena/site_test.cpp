@@ -344,6 +344,7 @@ class SiteTest : public QObject {
     // The card on the reader in one click: only its rows.
     desk.device.reader()->lay_card(readersim::parse_card("21:0A0B0C0D"));
     log.btnCardOnReader->click();
+    QVERIFY(QTest::qWaitFor([&] { return log.btnCardOnReader->isEnabled(); }, 10000));
     QCOMPARE(log.txtCard->text(), QStringLiteral("0A0B0C0D"));
     QCOMPARE(log.listed().size(), 0);
     log.txtCard->setText(QStringLiteral("04a1b2c3"));

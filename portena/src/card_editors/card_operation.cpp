@@ -92,30 +92,31 @@ void TfrmAccessRights::RunCardWork(CardWork work) {
   });
 }
 
-void TfrmAccessRights::CardButton(void (TfrmAccessRights::*handler)()) {
+bool TfrmAccessRights::CardButton(std::function<void()> click) {
   // A polling step holds the reader: the click waits for its end instead of being lost. The
   // buttons wait with it, so that a second click cannot queue behind the first.
   if (FReaderOn && !FFunctionOn) {
-    if (queued_click_ != nullptr) return;
-    queued_click_ = handler;
+    if (queued_click_) return false;
+    queued_click_ = std::move(click);
     SetCardButtonsBusy(true);
     ShowCardBusy();
-    return;
+    return true;
   }
-  (this->*handler)();
+  click();
+  return true;
 }
 
 void TfrmAccessRights::RunQueuedClick() {
-  const auto handler = std::exchange(queued_click_, nullptr);
-  if (handler == nullptr) return;
-  guard_.guard([&] { (this->*handler)(); });
+  const std::function<void()> click = std::exchange(queued_click_, nullptr);
+  if (!click) return;
+  guard_.guard(click);
   // A click that started no operation (the selected row holds no right) leaves the window as it was.
   if (!FFunctionOn) EndCardOperation();
 }
 
 void TfrmAccessRights::connectCardOperations() {
   const auto card_button = [this](QPushButton *button, void (TfrmAccessRights::*handler)()) {
-    on(guard_, button, &QPushButton::clicked, this, [this, handler] { CardButton(handler); });
+    on(guard_, button, &QPushButton::clicked, this, [this, handler] { CardButton([this, handler] { (this->*handler)(); }); });
   };
   card_button(rights.btnSetRights, &TfrmAccessRights::btnSetRightsClick);
   card_button(preview.btnLoadDataFromCard, &TfrmAccessRights::btnLoadDataFromCardClick);

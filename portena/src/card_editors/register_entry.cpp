@@ -134,11 +134,18 @@ TfrmRegister &TfrmAccessRights::registerWindow() {
   if (register_ == nullptr) {
     register_ = new TfrmRegister(
         guard_, *data_->SQLConn,
-        [this]() -> std::optional<CardIdentity> {
-          // Asking the reader is a card operation: it waits its turn like the others.
-          const CardOperation operation(*this);
-          if (!operation.started()) return std::nullopt;
-          return identify_card();
+        [this](const TfrmRegister::CardAnswer &answer) {
+          // Asking the reader is a card operation: it waits its turn like the others, and runs on
+          // the reader thread.
+          const auto ask = [this, answer] {
+            CardOperation operation(*this);
+            if (!operation.started()) return answer(std::nullopt);
+            operation.run([answer](ReaderCalls &calls) -> CardOutcome {
+              const CardIdentity card = calls.identify();
+              return [answer, card] { answer(card); };
+            });
+          };
+          if (!CardButton(ask)) answer(std::nullopt);
         },
         this);
     register_->setWaiting([this] { return recorder_.writer().waiting(); });

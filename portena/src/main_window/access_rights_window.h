@@ -174,8 +174,9 @@ class TfrmAccessRights : public QMainWindow {
   void GetDateTimeValidity();
 
   // Card operations (card_operation.cpp). A card button's click runs its handler, or, while a
-  // polling step holds the reader, as soon as the step has ended.
-  void CardButton(void (TfrmAccessRights::*handler)());
+  // polling step holds the reader, as soon as the step has ended. False when the click is dropped
+  // because another one already waits for the step.
+  bool CardButton(std::function<void()> click);
   // Disables the card buttons while an operation waits for the reader or runs.
   void SetCardButtonsBusy(bool busy);
   // Runs an operation's reader calls off the event thread; its outcome is shown on the event
@@ -242,7 +243,7 @@ class TfrmAccessRights : public QMainWindow {
   // The thread of the reader calls under way, a polling step's or a card operation's; one at a time.
   std::thread reader_thread_;
   // A card button clicked during a polling step, to run when the step ends.
-  void (TfrmAccessRights::*queued_click_)() = nullptr;
+  std::function<void()> queued_click_;
   // Panel 3 before it said that the card is being worked on.
   QString panel3_before_busy_;
   // The reader range RoomChange put into the fields, and the room it belongs to.

@@ -67,7 +67,7 @@ QString csv_field(const QString &text) {
 }
 
 TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
-                           std::function<std::optional<CardIdentity>()> card_on_reader, QWidget *parent)
+                           CardQuery card_on_reader, QWidget *parent)
     : QDialog(parent),
       txtCard(named<QLineEdit>("txtCard")),
       btnCardOnReader(named<QPushButton>("btnCardOnReader", QStringLiteral("KARTICA NA CITACU"))),
@@ -186,7 +186,16 @@ void TfrmRegister::RegisterRefresh() {
 }
 
 void TfrmRegister::btnCardOnReaderClick() {
-  const std::optional<CardIdentity> card = card_on_reader_();
+  // The reader answers on its own thread; the button waits for the answer so that a second click
+  // cannot ask again meanwhile.
+  btnCardOnReader->setEnabled(false);
+  card_on_reader_([this](std::optional<CardIdentity> card) {
+    btnCardOnReader->setEnabled(true);
+    ShowCardOnReader(card);
+  });
+}
+
+void TfrmRegister::ShowCardOnReader(const std::optional<CardIdentity> &card) {
   if (!card) return;
   if (card->uid.isEmpty()) {
     guard_.boxes().ask(this, {QStringLiteral("GRESKA !"), QStringLiteral("Nema kartice na citacu !"),

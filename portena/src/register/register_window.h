@@ -26,9 +26,12 @@ class SqlConnection;
 
 class TfrmRegister : public QDialog {
  public:
-  // card_on_reader identifies the card on the reader, or gives nothing while the reader is busy.
-  TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
-               std::function<std::optional<CardIdentity>()> card_on_reader, QWidget *parent);
+  // Asks for the card on the reader; the answer comes later, on the event thread: the card, or
+  // nothing when the reader stayed busy with another operation.
+  using CardAnswer = std::function<void(std::optional<CardIdentity>)>;
+  using CardQuery = std::function<void(CardAnswer)>;
+
+  TfrmRegister(ProgramGuard &guard, SqlConnection &connection, CardQuery card_on_reader, QWidget *parent);
 
   // Lists the rows that the filter fields ask for, newest first and at most 1000; when more match,
   // the status line says that only the first ones are shown. A room that is not a number is said
@@ -63,7 +66,10 @@ class TfrmRegister : public QDialog {
 
   ProgramGuard &guard_;
   SqlConnection &connection_;
-  std::function<std::optional<CardIdentity>()> card_on_reader_;
+  // The card the reader found: its rows are listed.
+  void ShowCardOnReader(const std::optional<CardIdentity> &card);
+
+  CardQuery card_on_reader_;
   QList<RegisterRow> rows_;
   std::function<int()> waiting_;
 };
