@@ -10,6 +10,12 @@
 #include "register/register_spool.h"
 
 namespace portena {
+namespace {
+
+// Tickets count from 1: a message with none carries only the spool's count.
+constexpr quint64 kNoTicket = 0;
+
+}  // namespace
 
 // Lives on the writer's thread: the spool, the register connection and the retry timer are made
 // and used only there.
@@ -18,14 +24,14 @@ class RegisterWriter::Delivery : public QObject {
   explicit Delivery(RegisterWriter &writer) : writer_(writer), retry_(new QTimer(this)) {
     retry_->setSingleShot(true);
     retry_->setInterval(5000);
-    connect(retry_, &QTimer::timeout, this, [this] { report(0, deliver()); });
+    connect(retry_, &QTimer::timeout, this, [this] { deliverWaiting(); });
   }
 
   void configure(const DatabaseTarget &target, const QString &spool_path) {
     connection_ = std::make_unique<SqlConnection>(nullptr);
     connection_->setTarget(target);
     spool_ = std::make_unique<RegisterSpool>(spool_path);
-    report(0, deliver());
+    deliverWaiting();
   }
 
   void setRetryInterval(int milliseconds) { retry_->setInterval(milliseconds); }
@@ -52,7 +58,7 @@ class RegisterWriter::Delivery : public QObject {
     report(ticket, deliver());
   }
 
-  void trigger() { report(0, deliver()); }
+  void trigger() { deliverWaiting(); }
 
   void close() {
     retry_->stop();
@@ -93,15 +99,19 @@ class RegisterWriter::Delivery : public QObject {
     return failure;
   }
 
+  // Delivers the rows left waiting; no row of this call is answered, only the count of those that
+  // still wait is told.
+  void deliverWaiting() {
+    deliver();
+    tell(kNoTicket, Outcome::Written, QString());
+  }
+
   void report(quint64 ticket, const std::optional<Failure> &failure) {
-    if (ticket == 0) {
-      tell(0, Outcome::Written, QString());
-      return;
-    }
     if (!failure) tell(ticket, Outcome::Written, QString());
     else tell(ticket, failure->refused ? Outcome::Refused : Outcome::Waiting, failure->message);
   }
 
+  // Tells the outcome of the row with this ticket, and how many rows the spool holds.
   void tell(quint64 ticket, Outcome outcome, const QString &message) {
     const int spooled = spool_ ? qMax(0, spool_->count()) : 0;
     QMetaObject::invokeMethod(
@@ -154,9 +164,9 @@ void RegisterWriter::deliverNow() {
 }
 
 void RegisterWriter::told(quint64 ticket, Outcome outcome, const QString &message, int spooled) {
-  if (ticket != 0) --in_flight_;
+  if (ticket != kNoTicket) --in_flight_;
   spooled_ = spooled;
-  if (ticket != 0) Q_EMIT this->outcome(ticket, outcome, message);
+  if (ticket != kNoTicket) Q_EMIT this->outcome(ticket, outcome, message);
   Q_EMIT waitingChanged(waiting());
 }
 
