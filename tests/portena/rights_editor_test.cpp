@@ -5,6 +5,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "card_editors/card_operation.h"
 #include "editor_desk.h"
@@ -203,6 +205,34 @@ class RightsEditorTest : public QObject {
     QCOMPARE(w().rights.cboRoom->currentText(), QStringLiteral("14"));
     QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("5"));
     QCOMPARE(desk->card().rights[2][0], uint8_t{85});
+  }
+
+  // The room is looked up again off the event thread: while another connection holds the rooms
+  // database locked, the click returns at once, and the lookup waits for the lock and then sees
+  // the change made under it.
+  void roomLookupWaitsOffTheEventThread() {
+    w().rights.cboRoom->setCurrentText(QStringLiteral("12"));
+    set_window(w(), QStringLiteral("3"), 8, 0, 16, 30, 5);
+    const readersim::AccessRecords before = desk->card();
+    {
+      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-desk"));
+      other.setDatabaseName(desk->work.path("rooms.db"));
+      QVERIFY(other.open());
+      QSqlQuery change(other);
+      QVERIFY(change.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+      QVERIFY(change.exec(QStringLiteral("UPDATE sobe SET PrviCitac = 70, ZadnjiCitac = 75 WHERE BrojSobe = 12")));
+      w().rights.btnSetRights->click();
+      QVERIFY(w().FunctionOn());
+      QVERIFY(change.exec(QStringLiteral("COMMIT")));
+      change.finish();
+      other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
+    QVERIFY(finish_operation(w()));
+    QCOMPARE(desk->panel3(), QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
+    QVERIFY(desk->commands().empty());
+    QCOMPARE(desk->card().rights, before.rights);
+    QCOMPARE(w().rights.txtSetFirstReader->text(), QStringLiteral("70"));
   }
 
   // A range loaded from a card's right (EDIT) is the card's own: it is written without a look at

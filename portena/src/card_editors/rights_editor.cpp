@@ -15,6 +15,8 @@
 #include "app/program_guard.h"
 #include "card_editors/register_entry.h"
 #include "card_editors/right_record.h"
+#include "database/data_module.h"
+#include "database/sql_components.h"
 
 namespace portena {
 namespace {
@@ -60,7 +62,11 @@ void TfrmAccessRights::btnSetRightsClick() {
     return;
   }
   // A room's range shown here may be stale: another desk may have given the room other readers.
-  if (RoomChangedElsewhere()) return;
+  // It is looked up again with the card calls, off the event thread, so that a database that
+  // hangs holds the operation and not the window.
+  const std::optional<RoomRange> recheck = RoomRangeToCheck();
+  const DatabaseTarget database = recheck ? data_->SQLConn->target() : DatabaseTarget{};
+  const QString table = recheck ? data_->table() : QString();
 
   std::array<uint8_t, 7> days{};
   for (std::size_t day = 0; day < days.size(); ++day)
@@ -70,7 +76,9 @@ void TfrmAccessRights::btnSetRightsClick() {
   const auto byte = [](int value) { return static_cast<uint8_t>(value); };
   operation.run([this, row = std::move(row), number = byte(*number), first = *first, last = *last,
                  start_hour = byte(*start_hour), start_minute = byte(*start_minute), end_hour = byte(*end_hour),
-                 end_minute = byte(*end_minute), days](ReaderCalls &calls) mutable -> CardOutcome {
+                 end_minute = byte(*end_minute), days, recheck, database,
+                 table](ReaderCalls &calls) mutable -> CardOutcome {
+    if (recheck && RoomRangeChanged(database, table, *recheck)) return [this] { ShowRoomChanged(); };
     const CardIdentity card = calls.identify();
     const VEL_STATUS status = calls([&] {
       return tam_set_right_record(number, first, last, start_hour, start_minute, end_hour, end_minute,

@@ -23,6 +23,19 @@ std::pair<QString, QString> room_readers(TDataModule1 &data, const QString &room
   return {lookup->Field(2).toString(), lookup->Field(3).toString()};
 }
 
+// The same, through a connection made for this lookup on the calling thread and closed after it.
+std::pair<QString, QString> room_readers(const DatabaseTarget &target, const QString &table, const QString &room) {
+  SqlConnection connection(nullptr);
+  connection.setTarget(target);
+  connection.Open();
+  SqlTransaction transaction(connection, nullptr);
+  SqlQuery lookup(QStringLiteral("roomLookup"), connection, transaction, nullptr);
+  lookup.setSQL(room_sql::select_room(table));
+  lookup.setParam(QStringLiteral("condition"), room);
+  lookup.Open();
+  return {lookup.Field(2).toString(), lookup.Field(3).toString()};
+}
+
 }  // namespace
 
 // Reloads the rooms by ascending number. The room shown before stays shown when it still exists;
@@ -74,27 +87,32 @@ void TfrmAccessRights::RoomReload() {
   if (rights.cboRoom->currentText() != shown) RoomChange();
 }
 
-bool TfrmAccessRights::RoomChangedElsewhere() {
-  // Only a range that came from the room shown is looked up again; one loaded from a right on a
-  // card (EDIT) is the card's own.
+std::optional<TfrmAccessRights::RoomRange> TfrmAccessRights::RoomRangeToCheck() const {
+  // A range loaded from a right on a card (EDIT), or typed, is not the room's.
   if (!room_range_ || room_range_->room != rights.cboRoom->currentText() ||
       room_range_->first != rights.txtSetFirstReader->text() ||
       room_range_->last != rights.txtSetLastReader->text())
-    return false;
+    return std::nullopt;
+  return room_range_;
+}
+
+bool TfrmAccessRights::RoomRangeChanged(const DatabaseTarget &target, const QString &table, const RoomRange &range) {
   std::pair<QString, QString> now;
   try {
-    now = room_readers(*data_, room_range_->room);
+    now = room_readers(target, table, range.room);
   } catch (const PortenaError &) {
     // A database that cannot be asked now leaves the range as last read: the desk works on
     // through an outage, and the register row names the readers written.
     return false;
   }
-  if (now.first == room_range_->first && now.second == room_range_->last) return false;
+  return now.first != range.first || now.second != range.last;
+}
+
+void TfrmAccessRights::ShowRoomChanged() {
   // A room deleted meanwhile leaves the selector, and its range the fields.
   RoomUpdate();
   RoomChange();
   SetStatusBarValue(*stbStatBar, 3, QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
-  return true;
 }
 
 void TfrmAccessRights::cboRoomChange() {

@@ -13,6 +13,7 @@
 #include "orvex/orvex.h"
 #include "register/register_recorder.h"
 #include "app/settings.h"
+#include "database/database_target.h"
 
 class QCheckBox;
 class QComboBox;
@@ -140,9 +141,20 @@ class TfrmAccessRights : public QMainWindow {
   void RoomChange();
   // Reloads the selector; looks the room up again when the one shown is gone.
   void RoomReload();
-  // True, with the fields refreshed and the refusal shown, when the readers of the room shown have
-  // been changed in the database (by another desk) since they were put into the fields.
-  bool RoomChangedElsewhere();
+  // The room's range in the fields when it came from the room shown, which must then be looked
+  // up again before it is written (another desk may have given the room other readers); nothing
+  // for a range typed or loaded from a card.
+  // The reader range RoomChange put into the fields, and the room it belongs to.
+  struct RoomRange {
+    QString room, first, last;
+  };
+  std::optional<RoomRange> RoomRangeToCheck() const;
+  // Whether the rooms table now gives the room other readers than `range`, asked through a
+  // connection of the calling thread's own, so that it can run with the card operation off the
+  // event thread. A database that cannot be asked counts as no change.
+  static bool RoomRangeChanged(const DatabaseTarget &target, const QString &table, const RoomRange &range);
+  // After such a change: the fields refreshed and the refusal shown.
+  void ShowRoomChanged();
 
   // Rights editor (rights_editor.cpp).
   void btnSetRightsClick();
@@ -246,10 +258,6 @@ class TfrmAccessRights : public QMainWindow {
   std::function<void()> queued_click_;
   // Panel 3 before it said that the card is being worked on.
   QString panel3_before_busy_;
-  // The reader range RoomChange put into the fields, and the room it belongs to.
-  struct RoomRange {
-    QString room, first, last;
-  };
   std::optional<RoomRange> room_range_;
 
   QFrame *pnlMeni = nullptr;
