@@ -164,6 +164,13 @@ int main(int argc, char **argv) {
 
   auto &dnevnik = main.registerWindow();
   dnevnik.show();
+  // The register is read off the event thread; PRIKAZI waits until its rows are listed.
+  QDeadlineTimer listed(30000);
+  while (!dnevnik.btnShow->isEnabled() && !listed.hasExpired()) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  QCoreApplication::processEvents();
   ok &= save(&dnevnik, out + "/register.png");
   dnevnik.hide();
   ReaderClose();

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
 #include "readersim/card_memory.h"
+#include "register/register_window.h"
 #include "widgets/panel_status_bar.h"
 
 namespace portena_test {
@@ -135,6 +137,10 @@ bool finish_operation(const portena::TfrmAccessRights &window) {
                window.statusBar().panelText(3) != portena::kCardBusyText;
       },
       30000);
+}
+
+bool register_read(const portena::TfrmRegister &log) {
+  return QTest::qWaitFor([&] { return log.btnShow->isEnabled(); }, 30000);
 }
 
 bool operate(QAbstractButton *button) {

@@ -98,6 +98,8 @@ bool operate(QAbstractButton *button);
 bool finish_operation(const portena::TfrmAccessRights &window);
 // Waits until every register row the desk handed over is in the register (20 s at most).
 bool delivered(portena::TfrmAccessRights &window);
+// Waits until DNEVNIK's read of the register, started by showing it or by PRIKAZI, has ended.
+bool register_read(const portena::TfrmRegister &log);
 
 }  // namespace portena_test
 

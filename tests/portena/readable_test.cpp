@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 #include "editor_desk.h"
@@ -128,18 +130,47 @@ class ReadableTest : public QObject {
   void roomTypoSaidInline() {
     QVERIFY(delivered(w()));
     dnevnik().show();
+    QVERIFY(register_read(dnevnik()));
     const int listed = dnevnik().listed().size();
     QVERIFY(listed > 0);  // the login's row
     dnevnik().txtRoom->setText(QStringLiteral("1O1"));
     dnevnik().btnShow->click();
+    QVERIFY(register_read(dnevnik()));
     QVERIFY2(desk->g.boxes.shown.isEmpty(), qPrintable(desk->g.boxes.shown.value(0).text));
     QCOMPARE(dnevnik().lblRoomError->text(), QStringLiteral("Soba mora biti broj !"));
     QVERIFY(dnevnik().lblRoomError->isVisible());
     QCOMPARE(dnevnik().listed().size(), listed);
     dnevnik().txtRoom->setText(QStringLiteral("12"));
     dnevnik().btnShow->click();
+    QVERIFY(register_read(dnevnik()));
     QCOMPARE(dnevnik().lblRoomError->text(), QString());
     QVERIFY(desk->g.boxes.shown.isEmpty());
+    dnevnik().hide();
+  }
+
+  // DNEVNIK reads the register off the event thread: while another connection holds the database
+  // locked, showing it returns at once with PRIKAZI waiting, and the read then lists what was
+  // committed under the lock, with no error.
+  void registerReadWaitsOffTheEventThread() {
+    QVERIFY(delivered(w()));
+    {
+      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-desk"));
+      other.setDatabaseName(desk->work.path("rooms.db"));
+      QVERIFY(other.open());
+      QSqlQuery change(other);
+      QVERIFY(change.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+      QVERIFY(change.exec(QStringLiteral("UPDATE dnevnik SET pult = 'PULT-2'")));
+      dnevnik().show();
+      QVERIFY(!dnevnik().btnShow->isEnabled());
+      QVERIFY(change.exec(QStringLiteral("COMMIT")));
+      change.finish();
+      other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
+    QVERIFY(register_read(dnevnik()));
+    QVERIFY2(desk->g.boxes.shown.isEmpty(), qPrintable(desk->g.boxes.shown.value(0).text));
+    QVERIFY(!dnevnik().listed().isEmpty());
+    QCOMPARE(dnevnik().listed().first().desk, QStringLiteral("PULT-2"));
     dnevnik().hide();
   }
 
@@ -150,6 +181,7 @@ class ReadableTest : public QObject {
     QVERIFY(operate(w().validity.btnSetDateAndTimes));
     QVERIFY(delivered(w()));
     dnevnik().show();
+    QVERIFY(register_read(dnevnik()));
     QVERIFY(QTest::qWaitForWindowExposed(&dnevnik()));
     QVERIFY(dnevnik().listed().size() >= 3);
     QTableWidget *grid = dnevnik().stgRegister;
@@ -161,7 +193,7 @@ class ReadableTest : public QObject {
     }
     QVERIFY2(total <= grid->viewport()->width(),
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(total).arg(grid->viewport()->width())));
-    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());  // once the layout has taken the rows in
     dnevnik().hide();
   }
 

@@ -290,6 +290,7 @@ class SiteTest : public QObject {
 
     TfrmRegister &log = w.registerWindow();
     log.show();
+    QVERIFY(register_read(log));
     const QList<RegisterRow> rows = log.listed();
     QStringList operations;
     for (const RegisterRow &row : rows) operations << row.operation + QLatin1Char('/') + row.outcome;
@@ -329,15 +330,18 @@ class SiteTest : public QObject {
 
     log.txtRoom->setText(QStringLiteral("14"));
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 3);
     log.txtRoom->clear();
     log.chkDates->setChecked(true);
     log.dtpFrom->setDate(QDate(2020, 1, 1));
     log.dtpUntil->setDate(QDate(2020, 12, 31));
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 0);
     log.dtpUntil->setDate(QDateTime::currentDateTimeUtc().date());
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 7);
     log.chkDates->setChecked(false);
 
@@ -345,10 +349,12 @@ class SiteTest : public QObject {
     desk.device.reader()->lay_card(readersim::parse_card("21:0A0B0C0D"));
     log.btnCardOnReader->click();
     QVERIFY(QTest::qWaitFor([&] { return log.btnCardOnReader->isEnabled(); }, 10000));
+    QVERIFY(register_read(log));
     QCOMPARE(log.txtCard->text(), QStringLiteral("0A0B0C0D"));
     QCOMPARE(log.listed().size(), 0);
     log.txtCard->setText(QStringLiteral("04a1b2c3"));
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 6);
 
     log.SaveCsv(work->path("dnevnik.csv"));
@@ -463,6 +469,7 @@ class SiteTest : public QObject {
     // DNEVNIK says that rows of this desk wait.
     TfrmRegister &log = desk.window().registerWindow();
     log.show();
+    QVERIFY(register_read(log));
     QCOMPARE(log.stbRegister->panelText(2), QStringLiteral("Na pultu ceka 1 zapisa za dnevnik"));
     log.hide();
 
@@ -518,6 +525,7 @@ class SiteTest : public QObject {
     QCOMPARE(w.rights.cboRoom->count(), 2);
     TfrmRegister &log = w.registerWindow();
     log.show();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 5);
     QVERIFY(desk.g.boxes.shown.isEmpty());
 
@@ -525,6 +533,7 @@ class SiteTest : public QObject {
     set_server_running(false);
     set_server_running(true);
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 5);
     QCOMPARE(register_rows(Backend::PostgreSQL, QString()),
              (QStringList{"PRIJAVA:USPEH:PULT-1:desk1", "UPIS PRAVA:USPEH:PULT-1:desk1", "UPIS PRAVA:USPEH:PULT-1:desk1",
@@ -751,11 +760,13 @@ class SiteTest : public QObject {
     add_rows(1, 1000);
     TfrmRegister &log = desk.forms.frmAccessRights.registerWindow();
     log.show();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 1000);
     QCOMPARE(log.stbRegister->panelText(2), QString());
 
     add_rows(1001, 1001);
     log.btnShow->click();
+    QVERIFY(register_read(log));
     QCOMPARE(log.listed().size(), 1000);
     QCOMPARE(log.stbRegister->panelText(1), QStringLiteral("1000"));
     QCOMPARE(log.stbRegister->panelText(2), QStringLiteral("Prikazano prvih 1000 zapisa; suzite filter"));

@@ -14,10 +14,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
 
 #include "widgets/form_helpers.h"
 #include "widgets/panel_status_bar.h"
 #include "app/portena_error.h"
+#include "app/program_guard.h"
+#include "database/sql_components.h"
 
 namespace portena {
 namespace {
@@ -133,6 +136,10 @@ TfrmRegister::TfrmRegister(ProgramGuard &guard, SqlConnection &connection,
   on(guard_, btnCsv, &QPushButton::clicked, this, [this] { btnCsvClick(); });
 }
 
+TfrmRegister::~TfrmRegister() {
+  if (reader_.joinable()) reader_.join();
+}
+
 void TfrmRegister::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) guard_.guard([this] { RegisterRefresh(); });
@@ -163,9 +170,47 @@ void TfrmRegister::RegisterRefresh() {
     txtRoom->setFocus();
     return;
   }
-  const RegisterFilter &wanted = *asked;
-  bool cut_off = false;
-  rows_ = card_register::select(connection_, wanted, &cut_off);
+  if (reading_) {
+    read_again_ = true;
+    return;
+  }
+  reading_ = true;
+  btnShow->setEnabled(false);
+  btnCsv->setEnabled(false);
+  if (reader_.joinable()) reader_.join();
+  reader_ = std::thread([this, target = connection_.target(), wanted = *asked] {
+    QList<RegisterRow> rows;
+    bool cut_off = false;
+    std::exception_ptr failure;
+    try {
+      SqlConnection connection(nullptr);
+      connection.setTarget(target);
+      connection.Open();
+      rows = card_register::select(connection, wanted, &cut_off);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, rows, cut_off, limit = wanted.limit, failure] { ReadEnded(rows, cut_off, limit, failure); },
+        Qt::QueuedConnection);
+  });
+}
+
+void TfrmRegister::ReadEnded(const QList<RegisterRow> &rows, bool cut_off, int limit,
+                             const std::exception_ptr &failure) {
+  reading_ = false;
+  btnShow->setEnabled(true);
+  btnCsv->setEnabled(true);
+  // The filter changed while this read ran: the rows it asks for now are read instead.
+  if (std::exchange(read_again_, false)) {
+    guard_.guard([this] { RegisterRefresh(); });
+    return;
+  }
+  if (failure) {
+    guard_.guard([&failure] { std::rethrow_exception(failure); });
+    return;
+  }
+  rows_ = rows;
   stgRegister->setRowCount(static_cast<int>(rows_.size()));
   for (int r = 0; r < rows_.size(); ++r) {
     QStringList cells = register_cells(rows_.at(r));
@@ -179,7 +224,7 @@ void TfrmRegister::RegisterRefresh() {
   // The list stops at the limit; the operator learns that older rows are left out, and that rows of
   // this desk still wait to be delivered.
   QStringList notes;
-  if (cut_off) notes << QStringLiteral("Prikazano prvih %1 zapisa; suzite filter").arg(wanted.limit);
+  if (cut_off) notes << QStringLiteral("Prikazano prvih %1 zapisa; suzite filter").arg(limit);
   if (const int waiting = waiting_ ? waiting_() : 0; waiting > 0)
     notes << QStringLiteral("Na pultu ceka %1 zapisa za dnevnik").arg(waiting);
   stbRegister->setPanelText(2, notes.join(QStringLiteral("; ")));

@@ -4,8 +4,10 @@
 
 #include <QDialog>
 #include <QList>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "register/card_register.h"
 #include "register/register_recorder.h"
@@ -33,9 +35,15 @@ class TfrmRegister : public QDialog {
 
   TfrmRegister(ProgramGuard &guard, SqlConnection &connection, CardQuery card_on_reader, QWidget *parent);
 
+  // The reads under way end before the window goes.
+  ~TfrmRegister() override;
+
   // Lists the rows that the filter fields ask for, newest first and at most 1000; when more match,
   // the status line says that only the first ones are shown. A room that is not a number is said
-  // beside its field and nothing is read. Throws DatabaseError.
+  // beside its field and nothing is read. The rows are read on a thread of their own, through a
+  // connection of its own, so that a database that hangs holds the list and not the window:
+  // meanwhile PRIKAZI and CSV wait, and a refresh asked for runs when the read ends. A failed read
+  // is shown as the program's database errors are, when it ends.
   void RegisterRefresh();
   void btnCardOnReaderClick();
   // Writes the listed rows, with the column headings, to `path`. Throws PortenaError.
@@ -62,6 +70,8 @@ class TfrmRegister : public QDialog {
  private:
   // Nothing when the room typed is not a number.
   std::optional<RegisterFilter> filter() const;
+  // On the event thread, when a read has ended.
+  void ReadEnded(const QList<RegisterRow> &rows, bool cut_off, int limit, const std::exception_ptr &failure);
   void btnCsvClick();
 
   ProgramGuard &guard_;
@@ -71,6 +81,9 @@ class TfrmRegister : public QDialog {
 
   CardQuery card_on_reader_;
   QList<RegisterRow> rows_;
+  std::thread reader_;
+  bool reading_ = false;
+  bool read_again_ = false;
   std::function<int()> waiting_;
 };
 
