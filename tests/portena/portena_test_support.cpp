@@ -139,6 +139,34 @@ bool finish_operation(const portena::TfrmAccessRights &window) {
       30000);
 }
 
+namespace {
+const QString kLockingDesk = QStringLiteral("locking-desk");
+}  // namespace
+
+LockedDatabase::LockedDatabase(const QString &path, const QString &change) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kLockingDesk);
+  db.setDatabaseName(path);
+  if (!db.open()) return;
+  QSqlQuery query(db);
+  made_ = query.exec(QStringLiteral("BEGIN EXCLUSIVE")) && query.exec(change);
+}
+
+LockedDatabase::~LockedDatabase() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(kLockingDesk, false);
+    if (db.isOpen()) {
+      QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(kLockingDesk);
+}
+
+bool LockedDatabase::commit() {
+  QSqlQuery query(QSqlDatabase::database(kLockingDesk, false));
+  return query.exec(QStringLiteral("COMMIT"));
+}
+
 bool register_read(const portena::TfrmRegister &log) {
   return QTest::qWaitFor([&] { return log.btnShow->isEnabled(); }, 30000);
 }

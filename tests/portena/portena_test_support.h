@@ -54,6 +54,23 @@ inline const QMap<QString, QString> kDefaultSettings = {{"appname", "Portena - t
                                                         {"dbpath", "rooms.db"},
                                                         {"tableroom", "sobe"}};
 
+// Another desk holding a SQLite database locked (BEGIN EXCLUSIVE) with `change` made in it: the
+// desk's own connections wait until commit() lets them through. made() says whether the lock and
+// the change were taken.
+class LockedDatabase {
+ public:
+  LockedDatabase(const QString &path, const QString &change);
+  ~LockedDatabase();
+  LockedDatabase(const LockedDatabase &) = delete;
+  LockedDatabase &operator=(const LockedDatabase &) = delete;
+
+  bool made() const { return made_; }
+  bool commit();
+
+ private:
+  bool made_ = false;
+};
+
 // A temporary working directory, made current; settings.xml and rooms.db are written on demand.
 class Workspace {
  public:

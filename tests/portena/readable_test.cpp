@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
 
 #include "editor_desk.h"
@@ -154,19 +152,12 @@ class ReadableTest : public QObject {
   void registerReadWaitsOffTheEventThread() {
     QVERIFY(delivered(w()));
     {
-      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-desk"));
-      other.setDatabaseName(desk->work.path("rooms.db"));
-      QVERIFY(other.open());
-      QSqlQuery change(other);
-      QVERIFY(change.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-      QVERIFY(change.exec(QStringLiteral("UPDATE dnevnik SET pult = 'PULT-2'")));
+      LockedDatabase other(desk->work.path("rooms.db"), QStringLiteral("UPDATE dnevnik SET pult = 'PULT-2'"));
+      QVERIFY(other.made());
       dnevnik().show();
       QVERIFY(!dnevnik().btnShow->isEnabled());
-      QVERIFY(change.exec(QStringLiteral("COMMIT")));
-      change.finish();
-      other.close();
+      QVERIFY(other.commit());
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
     QVERIFY(register_read(dnevnik()));
     QVERIFY2(desk->g.boxes.shown.isEmpty(), qPrintable(desk->g.boxes.shown.value(0).text));
     QVERIFY(!dnevnik().listed().isEmpty());

@@ -5,8 +5,6 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include "card_editors/card_operation.h"
 #include "editor_desk.h"
@@ -215,19 +213,13 @@ class RightsEditorTest : public QObject {
     set_window(w(), QStringLiteral("3"), 8, 0, 16, 30, 5);
     const readersim::AccessRecords before = desk->card();
     {
-      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-desk"));
-      other.setDatabaseName(desk->work.path("rooms.db"));
-      QVERIFY(other.open());
-      QSqlQuery change(other);
-      QVERIFY(change.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-      QVERIFY(change.exec(QStringLiteral("UPDATE sobe SET PrviCitac = 70, ZadnjiCitac = 75 WHERE BrojSobe = 12")));
+      LockedDatabase other(desk->work.path("rooms.db"),
+                           QStringLiteral("UPDATE sobe SET PrviCitac = 70, ZadnjiCitac = 75 WHERE BrojSobe = 12"));
+      QVERIFY(other.made());
       w().rights.btnSetRights->click();
       QVERIFY(w().FunctionOn());
-      QVERIFY(change.exec(QStringLiteral("COMMIT")));
-      change.finish();
-      other.close();
+      QVERIFY(other.commit());
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
     QVERIFY(finish_operation(w()));
     QCOMPARE(desk->panel3(), QStringLiteral("Soba je izmenjena - prava nisu upisana !"));
     QVERIFY(desk->commands().empty());
