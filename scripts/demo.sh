@@ -210,8 +210,12 @@ if ((shots)); then
   login_window >/dev/null
   sleep 1.8  # two polling ticks: the reader is open
   screenshot 1-login
-  press_login
-  xdotool search --sync --onlyvisible --name '^Portena - demo$' >/dev/null
+  # An attempt made before the reader is open fails and says so; press again then.
+  for attempt in 1 2 3 4 5; do
+    press_login
+    timeout 5 xdotool search --sync --onlyvisible --name '^Portena - demo$' >/dev/null && break
+    ((attempt < 5)) || { echo "the login did not succeed; see $run/portena.log" >&2; exit 1; }
+  done
   sleep 1.7
   screenshot 2-main-window
   # Right 1 for room 12 and today's period onto the card, then both read back on the preview page.

@@ -226,6 +226,24 @@ class CardOperationTest : public QObject {
     QCOMPARE(log.txtCard->text(), QStringLiteral("01020304"));
   }
 
+  // LOGOVANJE pressed during a polling step is attempted when the step ends, not refused.
+  void loginDuringAPollingStepRunsAfterIt() {
+    QPushButton *login = desk->forms->frmLogin.btnLogin;
+    hold(*desk->device.reader(), 0x10);  // the step's reader-type check
+    w().ReaderLoop();
+    QVERIFY(QTest::qWaitFor([] { return gate_reached.load(); }, 5000));
+    login->click();
+    QVERIFY(!login->isEnabled());
+    gate_open = true;
+    QVERIFY(QTest::qWaitFor([&] { return login->isEnabled(); }, 10000));
+    QVERIFY(finish_operation(w()));
+    // The step's commands, then the attempt's: the card identified and its block 64 read.
+    const std::vector<uint8_t> sent = desk->commands();
+    QCOMPARE(sent.front(), uint8_t{0x10});
+    QCOMPARE(std::vector<uint8_t>(sent.end() - 2, sent.end()), (std::vector<uint8_t>{0x2C, 0x16}));
+    QCOMPARE(desk->forms->frmLogin.pnlLoginInfo->text(), QStringLiteral("KARTICA NIJE PROCITANA !"));
+  }
+
   // The texts these operations bring to panel 3 fit it whole at the window's default size.
   void newTextsFitPanel3() {
     auto *panel = w().statusBar().findChild<QLabel *>(w().statusBar().objectName() + QStringLiteral("Panel3"));

@@ -37,11 +37,10 @@ class LoginTest : public QObject {
     busy = false;
     connected = true;
     // The attempt's reader calls run at once, on this thread.
-    const auto run_on_reader = [this](CardWork work) {
-      if (busy) return false;
+    const auto run_on_reader = [this](CardWork work, const std::function<void()> &refused) {
+      if (busy) return refused();
       ReaderCalls calls;
       g->guard.guard(work(calls));
-      return true;
     };
     login = std::make_unique<TfrmLogin>(g->guard, run_on_reader, [this] { return connected; },
                                         [this] { return adminCard; });
@@ -99,8 +98,8 @@ class LoginTest : public QObject {
     QCOMPARE(spy.size(), 1);
   }
 
-  // No card, a reader that is not open, a key slot that does not open sector 16, a polling step
-  // under way: the attempt ends saying why in the window, and may be repeated.
+  // No card, a reader that is not open, a key slot that does not open sector 16, the reader taken
+  // by another operation: the attempt ends saying why in the window, and may be repeated.
   void attemptsThatCannotRead_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("said");
@@ -110,7 +109,7 @@ class LoginTest : public QObject {
                                      << "CITAC NIJE POVEZAN !";
     QTest::newRow("wrong key in slot 5") << "wrong key"
                                          << "KARTICA NIJE PROCITANA !";
-    QTest::newRow("polling step running") << "busy"
+    QTest::newRow("reader taken") << "busy"
                                           << "CITAC JE ZAUZET, POKUSAJTE PONOVO";
     QTest::newRow("reader being opened") << "opening"
                                          << "CITAC NIJE POVEZAN !";

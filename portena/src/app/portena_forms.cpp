@@ -6,12 +6,15 @@ PortenaForms::PortenaForms(ProgramGuard &guard)
     : frmAccessRights(guard),
       frmLogin(
           guard,
-          [this](CardWork work) {
-            // The attempt's reader calls are a card operation: never beside a polling step.
-            CardOperation operation(frmAccessRights);
-            if (!operation.started()) return false;
-            operation.run(std::move(work));
-            return true;
+          [this](CardWork work, std::function<void()> refused) {
+            // The attempt's reader calls are a card operation: never beside a polling step. A
+            // press during a step is attempted when the step ends, as a card button's click is.
+            const auto attempt = [this, work, refused] {
+              CardOperation operation(frmAccessRights);
+              if (!operation.started()) return refused();
+              operation.run(work);
+            };
+            if (!frmAccessRights.CardButton(attempt)) refused();
           },
           [this] { return frmAccessRights.Connected(); },
           [this] { return frmAccessRights.settings().AdminCard; }),

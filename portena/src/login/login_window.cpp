@@ -23,7 +23,7 @@ int operator_card_number(const uint8_t (&block)[16]) {
   return block[2] * 256 + block[3];
 }
 
-TfrmLogin::TfrmLogin(ProgramGuard &guard, std::function<bool(CardWork)> run_on_reader,
+TfrmLogin::TfrmLogin(ProgramGuard &guard, RunOnReader run_on_reader,
                      std::function<bool()> reader_open, std::function<QString()> admin_card)
     : btnLogin(named<QPushButton>("btnLogin", QStringLiteral("LOGOVANJE"))),
       pnlLoginInfo(named<QLabel>("pnlLoginInfo")),
@@ -80,17 +80,18 @@ void TfrmLogin::btnLoginClick() {
   // One attempt at a time: the button waits for the reader's answer.
   btnLogin->setEnabled(false);
   const bool identify = recorder_ != nullptr;
-  const bool started = run_on_reader_([this, identify](ReaderCalls &calls) -> CardOutcome {
-    const CardIdentity card = identify ? calls.identify() : CardIdentity{};
-    uint8_t block[16] = {};
-    // Key A from the reader's key slot 5: the key itself never passes through the program.
-    const VEL_STATUS status = calls([&] { return BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX); });
-    return [this, card, block, status] { FinishLogin(card, block, status); };
-  });
-  if (!started) {
-    btnLogin->setEnabled(true);
-    ShowUnread(true);
-  }
+  run_on_reader_(
+      [this, identify](ReaderCalls &calls) -> CardOutcome {
+        const CardIdentity card = identify ? calls.identify() : CardIdentity{};
+        uint8_t block[16] = {};
+        // Key A from the reader's key slot 5: the key itself never passes through the program.
+        const VEL_STATUS status = calls([&] { return BlockRead(block, kOperatorBlock, AUTH1A, KEY_INDEX); });
+        return [this, card, block, status] { FinishLogin(card, block, status); };
+      },
+      [this] {
+        btnLogin->setEnabled(true);
+        ShowUnread(true);
+      });
 }
 
 void TfrmLogin::FinishLogin(const CardIdentity &card, const uint8_t (&block)[16], VEL_STATUS status) {

@@ -18,11 +18,12 @@ class RegisterRecorder;
 class TfrmLogin : public QDialog {
  public:
   // run_on_reader runs an attempt's reader calls off the event thread, as a card operation of the
-  // main window, and gives false when the reader is busy (a polling step, another operation);
-  // reader_open tells whether the polling loop has the reader open; admin_card gives the admincard
-  // setting.
-  TfrmLogin(ProgramGuard &guard, std::function<bool(CardWork)> run_on_reader,
-            std::function<bool()> reader_open, std::function<QString()> admin_card);
+  // main window (after the polling step under way, if one is), or calls `refused` when the reader
+  // is taken by another operation; reader_open tells whether the polling loop has the reader open;
+  // admin_card gives the admincard setting.
+  using RunOnReader = std::function<void(CardWork work, std::function<void()> refused)>;
+  TfrmLogin(ProgramGuard &guard, RunOnReader run_on_reader, std::function<bool()> reader_open,
+            std::function<QString()> admin_card);
 
   void btnLoginClick();
   // Every attempt leaves a row in the card register.
@@ -41,7 +42,7 @@ class TfrmLogin : public QDialog {
   // The text that says why an attempt reached no card.
   void ShowUnread(bool busy);
 
-  std::function<bool(CardWork)> run_on_reader_;
+  RunOnReader run_on_reader_;
   std::function<bool()> reader_open_;
   std::function<QString()> admin_card_;
   RegisterRecorder *recorder_ = nullptr;
