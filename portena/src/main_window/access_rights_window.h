@@ -141,13 +141,13 @@ class TfrmAccessRights : public QMainWindow {
   void RoomChange();
   // Reloads the selector; looks the room up again when the one shown is gone.
   void RoomReload();
-  // The room's range in the fields when it came from the room shown, which must then be looked
-  // up again before it is written (another desk may have given the room other readers); nothing
-  // for a range typed or loaded from a card.
   // The reader range RoomChange put into the fields, and the room it belongs to.
   struct RoomRange {
     QString room, first, last;
   };
+  // The room's range in the fields when it came from the room shown, which must then be looked
+  // up again before it is written (another desk may have given the room other readers); nothing
+  // for a range typed or loaded from a card.
   std::optional<RoomRange> RoomRangeToCheck() const;
   // Whether the rooms table now gives the room other readers than `range`, asked through a
   // connection of the calling thread's own, so that it can run with the card operation off the

@@ -74,11 +74,12 @@ class TfrmRegister : public QDialog {
   void ReadEnded(const QList<RegisterRow> &rows, bool cut_off, int limit, const std::exception_ptr &failure);
   void btnCsvClick();
 
-  ProgramGuard &guard_;
-  SqlConnection &connection_;
   // The card the reader found: its rows are listed.
   void ShowCardOnReader(const std::optional<CardIdentity> &card);
 
+  ProgramGuard &guard_;
+  // The desk's database: its reads go through connections of their own to the same target.
+  SqlConnection &connection_;
   CardQuery card_on_reader_;
   QList<RegisterRow> rows_;
   std::thread reader_;
