@@ -12,28 +12,29 @@
 namespace portena {
 namespace {
 
-// The first and last reader of a room as the rooms table holds them now; empty texts for a room
-// that is not there.
-std::pair<QString, QString> room_readers(TDataModule1 &data, const QString &room) {
-  SqlQuery *lookup = data.myKveri;
-  lookup->Close();
-  lookup->setSQL(room_sql::select_room(data.table()));
-  lookup->setParam(QStringLiteral("condition"), room);
-  lookup->Open();
-  return {lookup->Field(2).toString(), lookup->Field(3).toString()};
+// The first and last reader of a room as the rooms table holds them now, read with `lookup`;
+// empty texts for a room that is not there.
+std::pair<QString, QString> room_readers(SqlQuery &lookup, const QString &table, const QString &room) {
+  lookup.Close();
+  lookup.setSQL(room_sql::select_room(table));
+  lookup.setParam(QStringLiteral("condition"), room);
+  lookup.Open();
+  return {lookup.Field(2).toString(), lookup.Field(3).toString()};
 }
 
-// The same, through a connection made for this lookup on the calling thread and closed after it.
+// The same through the data module's query, on the event thread.
+std::pair<QString, QString> room_readers(TDataModule1 &data, const QString &room) {
+  return room_readers(*data.myKveri, data.table(), room);
+}
+
+// The same through a connection made for this lookup on the calling thread and closed after it.
 std::pair<QString, QString> room_readers(const DatabaseTarget &target, const QString &table, const QString &room) {
   SqlConnection connection(nullptr);
   connection.setTarget(target);
   connection.Open();
   SqlTransaction transaction(connection, nullptr);
   SqlQuery lookup(QStringLiteral("roomLookup"), connection, transaction, nullptr);
-  lookup.setSQL(room_sql::select_room(table));
-  lookup.setParam(QStringLiteral("condition"), room);
-  lookup.Open();
-  return {lookup.Field(2).toString(), lookup.Field(3).toString()};
+  return room_readers(lookup, table, room);
 }
 
 }  // namespace
