@@ -98,6 +98,11 @@ std::string sector_list(const std::vector<int> &sectors) {
   return text;
 }
 
+// "sector 3" or "sectors 0-3, 5".
+std::string sectors_named(const std::vector<int> &sectors) {
+  return (sectors.size() == 1 ? "sector " : "sectors ") + sector_list(sectors);
+}
+
 std::string sectors_named(int first, int last) {
   return first == last ? "sector " + std::to_string(first)
                        : "sectors " + std::to_string(first) + "-" + std::to_string(last);
@@ -246,7 +251,7 @@ void dump(Context &context, const ImageOptions &o) {
                                               std::tuple{&no_key_b, "B", "--new-key-b"}})
     if (!sectors->empty())
       text += std::string("\nno usable key ") + name + " in the trailers of " +
-              (sectors->size() == 1 ? "sector " : "sectors ") + sector_list(*sectors) +
+              sectors_named(*sectors) +
               " (the card does not give it away; it reads as zeros): restore --trailers wants " + option;
   context.out.result_beside(file.to_stdout(),
                             {{"file", o.file},
@@ -277,8 +282,7 @@ void check_trailers(const std::vector<uint8_t> &image, const ClassicLayout &layo
     const auto sectors = unknown_keys(image, layout, offset);
     if (!sectors.empty() && given->empty())
       throw Failure(ToolError::kRefused,
-                    name + " holds no key " + key + " for " + (sectors.size() == 1 ? "sector " : "sectors ") +
-                        sector_list(sectors) +
+                    name + " holds no key " + key + " for " + sectors_named(sectors) +
                         " (zeros: the dump could not know it); writing it would re-key the card. Give the "
                         "key the trailers are to hold with " +
                         option + " HEX or " + option + "-file FILE");
